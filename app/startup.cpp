@@ -3,6 +3,7 @@
 #include <string>
 
 #include "catalogue_box.h"
+#include "debug_log.h"
 #include "entry_point_binding.h"
 #include "entry_points.h"
 #include "host_state.h"
@@ -44,8 +45,13 @@ bool QMStandAlone::initialize() {
     }
 
     std::string updatePath;
-    if (readRegistryString(key, "updateFilePath", updatePath) || skipUpdates)
-        removeStagedLibraryFolder(stagedLibraryFolder(updatePath, params.client));
+    const bool haveUpdatePath = readRegistryString(key, "updateFilePath", updatePath);
+    debugLog(kLogDebug, "QMStandAlone::initialize:configuration %s", key.c_str());
+    if (haveUpdatePath || skipUpdates) {
+        const std::string staged = stagedLibraryFolder(updatePath, params.client);
+        removeStagedLibraryFolder(staged);
+        debugLog(kLogDebug, "QMStandAlone::initialize:staged folder %s", staged.c_str());
+    }
 
     if (libraryDirectory.empty() || updatePath.empty()) {
         MessageBoxA(nullptr, "Invalid library directory configuration (NULL).\nClosing application.", "ERROR",
@@ -59,6 +65,7 @@ bool QMStandAlone::initialize() {
     }
     const HWND window = mainWindow.load();
     InvalidateRect(window, nullptr, TRUE);
+    debugLog(kLogDebug, "QMStandAlone::initialize:window %ux%u", width, height);
 
     if (skipUpdates) {
         const QMUpdateCheckDoneFn checkDone = expectUpdateCheckDone();

@@ -1,11 +1,55 @@
 #include "floor_program.h"
 
-#include <cstdlib>
-#include <cstring>
+#include <string>
 
 #include "library_path.h"
 #include "library_preload.h"
 #include "startup_signal.h"
+
+namespace {
+
+template <typename Function>
+Function entryPoint(HMODULE library, const char* name) {
+    // Through a plain function type: the export's own type is not FARPROC's.
+    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(library, name)));
+}
+
+// The preload table, then the test product's library, with the host's
+// loader and no dialog; the preloaded libraries are released again.
+UniqueModule loadTestProduct(const std::string& directory) {
+    preloadLibraries(directory);
+    markFloorStep(kFloorPreloaded);
+    UniqueModule product = loadLibraryFile(joinLibraryPath(directory, std::string(kTestProductClient) + ".dll"));
+    markFloorStep(kFloorLoaded);
+    releasePreloadedLibraries();
+    markFloorStep(kFloorReleased);
+    return product;
+}
+
+bool __cdecl checkDone() {
+    return true;
+}
+
+// The update check on the library loaded for it; the test product answers
+// at once, so the outcome is collected straight away.
+bool runUpdateCheck(HMODULE library, qm::LaunchParameters& parameters, HWND window) {
+    const auto updateSystem = entryPoint<qmUpdateSystemFn>(library, "qmUpdateSystem");
+    const auto getData = entryPoint<qmUpdateSystemGetDataFn>(library, "qmUpdateSystemGetData");
+    const auto release = entryPoint<qmUpdateSystemReleaseFn>(library, "qmUpdateSystemRelease");
+    if (!updateSystem || !getData || !release)
+        return false;
+    updateSystem(&parameters, window, &checkDone, nullptr);
+    qm::UpdateData data;
+    getData(&data);
+    release();
+    return true;
+}
+
+}  // namespace
+
+void markFloorStep(const char* step) {
+    OutputDebugStringA((std::string(kFloorStepPrefix) + step + "\n").c_str());
+}
 
 std::string programDirectory() {
     char path[MAX_PATH] = {};
@@ -25,34 +69,57 @@ UniqueWindow createFloorWindow(HINSTANCE instance, const char* className) {
     windowClass.lpszClassName = className;
     if (!RegisterClassExA(&windowClass))
         return {};
-    return UniqueWindow(CreateWindowExA(0, className, "floor", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
+    UniqueWindow window(CreateWindowExA(0, className, "floor", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
                                         1280, 720, nullptr, nullptr, instance, nullptr));
+    markFloorStep(kFloorWindow);
+    return window;
 }
 
-UniqueModule loadTestProduct(const std::string& directory) {
-    preloadLibraries(directory);
-    UniqueModule product = loadLibraryFile(joinLibraryPath(directory, std::string(kTestProductClient) + ".dll"));
-    releasePreloadedLibraries();
-    return product;
+void FloorDelegate::reset(const char* parameters) {
+    resetAsked = true;
+    requested = parameters ? parameters : "";
 }
 
-UniqueModule loadTestProductTimes(const std::string& directory, int loads) {
-    UniqueModule product;
-    for (int load = 0; load < loads; ++load) {
-        product.reset();
-        product = loadTestProduct(directory);
-        if (!product)
-            break;
+bool loadForStart(FloorProduct& product, const std::string& directory, bool updateCheck,
+                  qm::LaunchParameters& parameters, HWND window) {
+    if (updateCheck) {
+        UniqueModule checked = loadTestProduct(directory);
+        if (!checked || !runUpdateCheck(checked.get(), parameters, window))
+            return false;
+        checked.reset();
+        markFloorStep(kFloorUnloaded);
     }
-    return product;
+    product.library = loadTestProduct(directory);
+    if (!product.library)
+        return false;
+    product.init = entryPoint<qmInitFn>(product.library.get(), "qmInit");
+    product.start = entryPoint<qmStartFn>(product.library.get(), "qmStart");
+    product.stop = entryPoint<qmStopFn>(product.library.get(), "qmStop");
+    return product.init && product.start && product.stop;
 }
 
-int loadsInCommandLine(const char* commandLine) {
-    constexpr char kLoadsOption[] = "--loads ";
-    constexpr long kMaxLoads = 10;
-    const char* at = std::strstr(commandLine, kLoadsOption);
-    if (!at)
-        return 1;
-    const long count = std::strtol(at + sizeof kLoadsOption - 1, nullptr, 10);
-    return count < 1 ? 1 : count > kMaxLoads ? static_cast<int>(kMaxLoads) : static_cast<int>(count);
+void startLoadedProduct(FloorProduct& product, qm::LaunchParameters& parameters, HWND window,
+                        FloorDelegate& delegate) {
+    const qm::HostVersion version;
+    product.init(&parameters, &version);
+    ShowWindow(window, SW_SHOW);
+    UpdateWindow(window);
+    RECT client = {};
+    GetClientRect(window, &client);
+    delegate.resetAsked = false;
+    product.start(&delegate, client.right, client.bottom, window, window, 0);
+}
+
+void pumpMessages() {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+}
+
+void stopProduct(FloorProduct& product) {
+    product.stop();
+    product = FloorProduct();
+    markFloorStep(kFloorUnloaded);
 }

@@ -1,11 +1,20 @@
 #pragma once
 // What the benchmarks' floor programs share: the least a program does to
-// show a window and to load the libraries the way the host does.
+// show a window, load the libraries the way the host does and make the
+// product's own calls that the host makes for a start (the update check's
+// three, qmInit, qmStart). Each step it gets through is a debugger-output
+// line, so that the benchmarks can set the host's steps beside the floor's.
 #include <windows.h>
 
 #include <string>
 
+#include "floor_steps.h"
+#include "qm/loop_delegate.h"
+#include "qm/product_library.h"
 #include "unique_handle.h"
+
+// Writes the step's line to the debugger output.
+void markFloorStep(const char* step);
 
 // The folder of the running program: the libraries lie next to it, as the
 // host's lie in its installation's library folder.
@@ -15,16 +24,37 @@ std::string programDirectory();
 // empty when it cannot be made.
 UniqueWindow createFloorWindow(HINSTANCE instance, const char* className);
 
-// The host's preload table, then the test product's library, from
-// `directory` with the host's loader and no dialog; the preloaded libraries
-// are released again. Empty when the product library did not load.
-UniqueModule loadTestProduct(const std::string& directory);
+// Takes the product's requests, to be carried out once qmStart has returned.
+class FloorDelegate : public qm::QMLoopDelegate {
+public:
+    void reset(const char* parameters) override;
+    void setFullScreen(bool) override {}
 
-// The test product loaded `loads` times in a row, the previous load released
-// before the next, as the host loads it for the update check and again for
-// the start. Empty when a load failed.
-UniqueModule loadTestProductTimes(const std::string& directory, int loads);
+    bool resetAsked = false;
+    std::string requested;
+};
 
-// How many times a floor loads the libraries for one start: the count of
-// "--loads N" in its command line, 1 to 10; 1 without it.
-int loadsInCommandLine(const char* commandLine);
+// The test product's library with the entry points a floor calls.
+struct FloorProduct {
+    UniqueModule library;
+    qmInitFn init = nullptr;
+    qmStartFn start = nullptr;
+    qmStopFn stop = nullptr;
+};
+
+// Loads the product for one start, the way the host does: with `updateCheck`
+// it loads it once for the check, runs the check and releases it, then loads
+// it again and binds it. False when a load or an entry point failed.
+bool loadForStart(FloorProduct& product, const std::string& directory, bool updateCheck,
+                  qm::LaunchParameters& parameters, HWND window);
+
+// qmInit with `parameters`, the window shown, qmStart with `delegate`.
+void startLoadedProduct(FloorProduct& product, qm::LaunchParameters& parameters, HWND window,
+                        FloorDelegate& delegate);
+
+// Handles the messages waiting for the floor's thread, as any program with a
+// window must now and then.
+void pumpMessages();
+
+// The product's qmStop, then its library released.
+void stopProduct(FloorProduct& product);

@@ -1,9 +1,10 @@
 // Resets in a row with the test product: the latency of each, from the
 // product's reset request to its next qmStart, against a floor program that
-// does only what a reset must (qmStop, release, load again, qmInit, qmStart)
-// in the same run; and the host's handles, GDI and USER objects and private
-// memory before the first reset and after the last. Prints figures, asserts
-// nothing.
+// does only what a reset must (qmStop, release, load again with the update
+// check, qmInit, qmStart) in the same run, and where the difference goes,
+// step by step; and for the host and the floor side by side, the private
+// memory and the handle slots before the first reset, after it and after the
+// last, with the growth per reset. Prints figures, asserts nothing.
 //
 //   reset_soak_bench.exe [--resets N]     (default 100)
 //
@@ -11,7 +12,9 @@
 // loop delegate to reset to the next scene, until the last, where it quits.
 // The installation runs the update check, which the test product answers at
 // once, so each reset loads the libraries twice, as at a normal start; the
-// floor loads them twice a reset as well.
+// floor loads them twice a reset as well and makes the same calls into the
+// product. The host logs at every level (-log_flags diwe), so that its Debug
+// lines mark its steps; the floor marks its own.
 #include <windows.h>
 
 #include <algorithm>
@@ -21,10 +24,12 @@
 #include <vector>
 
 #include "count_option.h"
+#include "floor_steps.h"
 #include "host_fixture.h"
 #include "process_memory.h"
 #include "run_figures.h"
 #include "startup_signal.h"
+#include "step_breakdown.h"
 #include "unmanaged_windows.h"
 
 namespace {
@@ -32,7 +37,8 @@ namespace {
 constexpr int kDefaultResets = 100;
 constexpr int kMostResets = 10000;  // keeps the whole run's time-out in range
 constexpr DWORD kTimeoutPerResetMs = 60000;
-constexpr int kLoadsPerReset = 2;  // the update check's and the start's
+constexpr double kGoalRatio = 1.1;
+constexpr double kGoalGrowthKb = 4;  // a reset's growth above the floor's
 constexpr char kChainRequestLine[] = "T|delegate chain=";  // written just before the product asks for the reset
 // The test product's own look at its process: the lowest free handle slot
 // (where the handle count is not to be had) and the thread count.
@@ -63,21 +69,34 @@ struct ProductStart {
 struct ChainTimeline {
     std::vector<ProductStart> starts;
     std::vector<double> requests;
+    std::vector<size_t> requestLines;    // where each request is in `lines`
     std::vector<std::string> resources;  // the product's resources lines, one a start
+    std::vector<TimedLine> lines;        // every line, for the breakdown
 };
 
 DebugRunOptions chainOptions(ChainTimeline& timeline, int resets) {
     DebugRunOptions options;
     options.timeoutMs = kTimeoutPerResetMs * static_cast<DWORD>(resets + 1);
     options.onLine = [&timeline](const ArrivingLine& line) {
-        if (lineStartsWith(line.text, kProductStartedLine))
+        timeline.lines.push_back({line.seconds, line.text});
+        if (lineStartsWith(line.text, kProductStartedLine)) {
             timeline.starts.push_back({line.seconds, privateMemoryOf(line.process), objectCountsOf(line.process)});
-        else if (lineStartsWith(line.text, kChainRequestLine))
+        } else if (lineStartsWith(line.text, kChainRequestLine)) {
             timeline.requests.push_back(line.seconds);
-        else if (lineStartsWith(line.text, kResourcesLine))
+            timeline.requestLines.push_back(timeline.lines.size() - 1);
+        } else if (lineStartsWith(line.text, kResourcesLine)) {
             timeline.resources.push_back(line.text.substr(sizeof kResourcesLine - 1));
+        }
     };
     return options;
+}
+
+// Each reset's steps, from its request on.
+void takeSteps(StepBreakdown& steps, Side side, const ChainTimeline& timeline) {
+    for (size_t reset = 0; reset + 1 < timeline.requestLines.size(); ++reset) {
+        const size_t request = timeline.requestLines[reset];
+        steps.take(side, timeline.lines, request + 1, timeline.lines[request].seconds);
+    }
 }
 
 // False, with the reason on the error output, when the chain did not run to
@@ -105,10 +124,48 @@ double megabytes(SIZE_T bytes) {
     return static_cast<double>(bytes) / (1024.0 * 1024.0);
 }
 
-void printMemory(const char* when, const PrivateMemory& memory) {
-    std::printf("  %-26s PrivateUsage %7.2f MB  PagefileUsage %7.2f MB  committed private regions %7.2f MB\n",
-                when, megabytes(memory.privateUsage), megabytes(memory.pagefileUsage),
+double kilobytes(SIZE_T bytes) {
+    return static_cast<double>(bytes) / 1024.0;
+}
+
+void printMemory(const char* who, const char* when, const PrivateMemory& memory) {
+    std::printf("  %-6s %-24s PrivateUsage %7.2f MB  PagefileUsage %7.2f MB  committed private regions %7.2f MB\n",
+                who, when, megabytes(memory.privateUsage), megabytes(memory.pagefileUsage),
                 megabytes(memory.committedPrivate));
+}
+
+// The growth a reset, over the resets after the first (the first one also
+// makes what a process makes once).
+double growthPerReset(double afterFirst, double afterLast, size_t resets) {
+    return resets > 1 ? (afterLast - afterFirst) / static_cast<double>(resets - 1) : 0;
+}
+
+double committedGrowthKb(const ChainTimeline& timeline) {
+    return growthPerReset(kilobytes(timeline.starts[1].memory.committedPrivate),
+                          kilobytes(timeline.starts.back().memory.committedPrivate), timeline.starts.size() - 1);
+}
+
+// The lowest free handle slot the product saw at a start; -1 when unknown.
+double handleSlot(const std::string& resources) {
+    const size_t at = resources.find("handles=");
+    return at == std::string::npos ? -1 : std::atof(resources.c_str() + at + 8);
+}
+
+double handleSlotGrowth(const ChainTimeline& timeline) {
+    if (timeline.resources.size() < 2)
+        return 0;
+    return growthPerReset(handleSlot(timeline.resources[1]), handleSlot(timeline.resources.back()),
+                          timeline.resources.size() - 1);
+}
+
+void printGrowth(const ChainTimeline& host, const ChainTimeline& floor) {
+    const double hostKb = committedGrowthKb(host);
+    const double floorKb = committedGrowthKb(floor);
+    std::printf("  growth a reset after the first:    %-10s %-10s host-floor\n", "host", "floor");
+    std::printf("    committed private regions      %7.1f KB %7.1f KB %+7.1f KB   %s\n", hostKb, floorKb,
+                hostKb - floorKb, goalText(hostKb - floorKb <= kGoalGrowthKb, "within 4 KB of the floor").c_str());
+    std::printf("    lowest free handle slot        %7.2f    %7.2f    %+7.2f\n", handleSlotGrowth(host),
+                handleSlotGrowth(floor), handleSlotGrowth(host) - handleSlotGrowth(floor));
 }
 
 std::string trimmed(std::string line) {
@@ -140,6 +197,7 @@ void printObjectCounts(const ChainTimeline& timeline) {
 // last: where the system gives no handle count, the lowest free handle slot
 // still rises as handles pile up below it.
 void printProductLook(const char* who, const ChainTimeline& timeline) {
+    // Where the system gives no handle count, the lowest free slot stands in.
     if (timeline.resources.empty())
         return;
     std::printf("  the product's look in the %s (lowest free handle slot, threads): %s -> %s\n", who,
@@ -155,15 +213,18 @@ int main(int argc, char** argv) {
     ScopedEnvironment product({{"QMTP_ON_START", "chain=" + std::to_string(resets)}});
 
     ChainTimeline hostTimeline;
-    const DebugRun hostRun = host.run("-scene 0", kTestProductClient, chainOptions(hostTimeline, resets));
+    const DebugRun hostRun =
+        host.run("-scene 0 -log_flags diwe", kTestProductClient, chainOptions(hostTimeline, resets));
     if (!chainCompleted("host", hostRun, hostTimeline, resets))
         return 1;
     ChainTimeline floorTimeline;
-    const DebugRun floorRun = runUnderDebugger("\"" + testBinaryDirectory() + "reset_floor.exe\" --loads " +
-                                                   std::to_string(kLoadsPerReset),
-                                               chainOptions(floorTimeline, resets));
+    const DebugRun floorRun = runUnderDebugger(
+        "\"" + testBinaryDirectory() + "reset_floor.exe\" " + kFloorCheckOption, chainOptions(floorTimeline, resets));
     if (!chainCompleted("floor", floorRun, floorTimeline, resets))
         return 1;
+    StepBreakdown steps(wholeSequence(resetSteps(), true));
+    takeSteps(steps, Side::Host, hostTimeline);
+    takeSteps(steps, Side::Floor, floorTimeline);
     const RunFigures hostFigures = latencies(hostTimeline);
     const RunFigures floorFigures = latencies(floorTimeline);
     std::printf("%d resets in a row with the test product (update check answered at once), under the debugger "
@@ -171,15 +232,23 @@ int main(int argc, char** argv) {
                 hostTimeline.starts.back().seconds - hostTimeline.starts.front().seconds);
     std::printf("  reset request to the next qmStart: median %.3f s, worst %.3f s (best %.3f s)\n",
                 hostFigures.median, hostFigures.highest, hostFigures.lowest);
-    std::printf("  floor (qmStop, release, %d loads, qmInit, qmStart): median %.3f s, worst %.3f s (best %.3f s)\n",
-                kLoadsPerReset, floorFigures.median, floorFigures.highest, floorFigures.lowest);
-    std::printf("  host / floor, from the medians: %.2f\n", hostFigures.median / floorFigures.median);
+    std::printf("  floor (qmStop, release, 2 loads and the update check, qmInit, qmStart): median %.3f s, worst %.3f s "
+                "(best %.3f s)\n", floorFigures.median, floorFigures.highest, floorFigures.lowest);
+    const double ratio = hostFigures.median / floorFigures.median;
+    std::printf("  host / floor, from the medians: %.2f   %s\n", ratio,
+                goalText(ratio <= kGoalRatio, "within 1.1x the floor").c_str());
+    steps.print("a reset, request to the next qmStart");
     printObjectCounts(hostTimeline);
     printProductLook("host", hostTimeline);
     printProductLook("floor", floorTimeline);
-    printMemory("before the first reset:", hostTimeline.starts.front().memory);
-    printMemory("after the first reset:", hostTimeline.starts[1].memory);
-    printMemory("after the last reset:", hostTimeline.starts.back().memory);
+    const ChainTimeline* sides[] = {&hostTimeline, &floorTimeline};
+    const char* names[] = {"host", "floor"};
+    for (int side = 0; side < 2; ++side) {
+        printMemory(names[side], "before the first reset:", sides[side]->starts.front().memory);
+        printMemory(names[side], "after the first reset:", sides[side]->starts[1].memory);
+        printMemory(names[side], "after the last reset:", sides[side]->starts.back().memory);
+    }
+    printGrowth(hostTimeline, floorTimeline);
     if (hostTimeline.starts.front().memory.privateUsage == 0)
         std::printf("  PrivateUsage reads 0 here (Wine leaves it unset). PagefileUsage, the same commit charge on "
                     "Windows, is under Wine the hosting Linux process's anonymous memory, the emulator's code cache "

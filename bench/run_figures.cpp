@@ -21,3 +21,7 @@ std::string secondsText(const RunFigures& figures) {
     std::snprintf(text, sizeof text, "%.2f s [%.2f-%.2f]", figures.median, figures.lowest, figures.highest);
     return text;
 }
+
+std::string goalText(bool met, const char* goal) {
+    return std::string(met ? "goal met (" : "goal missed (") + goal + ")";
+}

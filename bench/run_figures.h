@@ -15,3 +15,6 @@ RunFigures figuresOf(std::vector<double> samples);
 
 // "3.21 s [3.02-3.55]": the median and the range, in seconds.
 std::string secondsText(const RunFigures& figures);
+
+// "goal met (...)" or "goal missed (...)".
+std::string goalText(bool met, const char* goal);

@@ -1,14 +1,15 @@
 // The floor of the start-up benchmark: the least a program does to get as far
 // as the host's product start. It creates a window, loads the preload table
 // and the product library from its own folder the way the host does, with no
-// please-wait dialog (as many times as the host does for one start, the
-// product library released in between), shows the window and writes the
-// started line.
+// please-wait dialog (with --update-check first once for the product's update
+// check, which it runs, the library released in between, as the host does),
+// calls qmInit, shows the window and calls qmStart, whose first line ends the
+// benchmark's timing.
 //
-//   startup_floor.exe [--loads N]
+//   startup_floor.exe [--update-check]
 #include <windows.h>
 
-#include <string>
+#include <cstring>
 
 #include "floor_program.h"
 #include "startup_signal.h"
@@ -20,15 +21,15 @@ constexpr char kWindowClass[] = "qm.StartupFloor";
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
-    const int loads = loadsInCommandLine(commandLine);
+    const bool updateCheck = std::strstr(commandLine, kFloorCheckOption) != nullptr;
     UniqueWindow window = createFloorWindow(instance, kWindowClass);
     if (!window)
         return 1;
-    UniqueModule product = loadTestProductTimes(programDirectory(), loads);
-    if (!product)
+    qm::LaunchParameters parameters("startupfloor", "production", kTestProductClient);
+    FloorProduct product;
+    if (!loadForStart(product, programDirectory(), updateCheck, parameters, window.get()))
         return 2;
-    ShowWindow(window.get(), SW_SHOW);
-    UpdateWindow(window.get());
-    OutputDebugStringA((std::string(kProductStartedLine) + " floor\n").c_str());
+    FloorDelegate delegate;
+    startLoadedProduct(product, parameters, window.get(), delegate);
     return 0;
 }

@@ -1,14 +1,17 @@
 // Start-up latency of the host with the test product, from its process start
-// to the product's qmStart, against a floor program that creates a window and
-// loads the same libraries with no please-wait dialog, in the same run.
-// Prints figures, asserts nothing.
+// to the product's qmStart, against a floor program that creates a window,
+// loads the same libraries with no please-wait dialog and makes the same
+// calls into the product, in the same run; and where the difference goes,
+// step by step, from the lines both write on the way. Prints figures,
+// asserts nothing.
 //
 //   startup_latency_bench.exe [--runs N]
 //
 // Each round starts, in turn: the host with the update check skipped and with
-// it (the test product answers at once), and the floor with one and with two
-// loads (the host loads the libraries once for the check and again for the
-// start).
+// it (the test product answers at once), and the floor without and with the
+// check (the host loads the libraries once for the check and again for the
+// start). The host logs at every level (-log_flags diwe), so that its Debug
+// lines mark its steps; the floor marks its own.
 #include <windows.h>
 
 #include <cstdio>
@@ -16,67 +19,80 @@
 #include <vector>
 
 #include "count_option.h"
+#include "floor_steps.h"
 #include "host_fixture.h"
 #include "run_figures.h"
 #include "startup_signal.h"
+#include "step_breakdown.h"
 #include "unmanaged_windows.h"
 
 namespace {
 
 constexpr int kDefaultRuns = 5;
 constexpr DWORD kStartTimeoutMs = 120000;
+constexpr double kGoalOverhead = 0.10;
 
-struct StartedLine {
-    double seconds = -1;  // since the program's start; negative: the line never came
-    std::string text;
+constexpr char kHostArguments[] = "-log_flags diwe";
+
+// The lines of a start, up to the product's started line, which comes last.
+struct StartLines {
+    std::vector<TimedLine> lines;
+    bool started = false;
+    double seconds() const { return started ? lines.back().seconds : -1; }
 };
 
 // Runs the program up to its started line, and ends it there: nothing after
 // the line counts.
-StartedLine runToProductStart(const std::string& commandLine) {
-    StartedLine started;
+StartLines runToProductStart(const std::string& commandLine) {
+    StartLines start;
     DebugRunOptions options;
     options.timeoutMs = kStartTimeoutMs;
-    options.onLine = [&started](const ArrivingLine& line) {
-        if (started.seconds < 0 && lineStartsWith(line.text, kProductStartedLine)) {
-            started = {line.seconds, line.text};
+    options.onLine = [&start](const ArrivingLine& line) {
+        if (start.started)
+            return;
+        start.lines.push_back({line.seconds, line.text});
+        if (lineStartsWith(line.text, kProductStartedLine)) {
+            start.started = true;
             TerminateProcess(line.process, 0);
         }
     };
     runUnderDebugger(commandLine, options);
-    return started;
+    return start;
 }
 
-std::string floorCommandLine(int loads) {
-    return "\"" + testBinaryDirectory() + "startup_floor.exe\" --loads " + std::to_string(loads);
+std::string floorCommandLine(bool updateCheck) {
+    return "\"" + testBinaryDirectory() + "startup_floor.exe\"" + (updateCheck ? std::string(" ") + kFloorCheckOption : "");
 }
 
 // One way of starting: the host in one configuration and its floor with the
 // same number of loads.
 struct Scenario {
     const char* name;
-    int loads;
+    bool updateCheck;
     HostFixture host;
     std::vector<double> hostSeconds, floorSeconds;
+    StepBreakdown steps;
 
-    Scenario(const char* name_, const char* product, int loads_, bool skipUpdates)
-        : name(name_), loads(loads_), host(product) {
-        if (skipUpdates)
+    Scenario(const char* name_, const char* product, bool updateCheck_)
+        : name(name_), updateCheck(updateCheck_), host(product), steps(wholeSequence(startupSteps(), updateCheck_)) {
+        if (!updateCheck)
             host.installation.setBinaryByte("skipUpdates", 1);
     }
 
     // False when a program did not get to its start.
     bool runRound(bool record) {
-        const double hostStart = runToProductStart(host.commandLine("")).seconds;
-        const double floorStart = runToProductStart(floorCommandLine(loads)).seconds;
-        if (hostStart < 0 || floorStart < 0) {
+        const StartLines hostStart = runToProductStart(host.commandLine(kHostArguments));
+        const StartLines floorStart = runToProductStart(floorCommandLine(updateCheck));
+        if (!hostStart.started || !floorStart.started) {
             std::fprintf(stderr, "%s: a program did not get to its start (host %.2f, floor %.2f)\n", name,
-                         hostStart, floorStart);
+                         hostStart.seconds(), floorStart.seconds());
             return false;
         }
         if (record) {
-            hostSeconds.push_back(hostStart);
-            floorSeconds.push_back(floorStart);
+            hostSeconds.push_back(hostStart.seconds());
+            floorSeconds.push_back(floorStart.seconds());
+            steps.take(Side::Host, hostStart.lines, 0, 0);
+            steps.take(Side::Floor, floorStart.lines, 0, 0);
         }
         return true;
     }
@@ -85,8 +101,9 @@ struct Scenario {
         const RunFigures hostFigures = figuresOf(hostSeconds);
         const RunFigures floorFigures = figuresOf(floorSeconds);
         const double overhead = (hostFigures.median - floorFigures.median) / floorFigures.median;
-        std::printf("%-28s %-24s %-24s %+6.1f %%\n", name, secondsText(hostFigures).c_str(),
-                    secondsText(floorFigures).c_str(), overhead * 100);
+        std::printf("%-28s %-24s %-24s %+6.1f %%   %s\n", name, secondsText(hostFigures).c_str(),
+                    secondsText(floorFigures).c_str(), overhead * 100,
+                    goalText(overhead <= kGoalOverhead, "within 10 % of the floor").c_str());
     }
 };
 
@@ -96,8 +113,8 @@ int main(int argc, char** argv) {
     const int runs = countOption(argc, argv, "--runs", kDefaultRuns);
     const ScopedUnmanagedWindows unmanaged({"quorvelmeet.exe", "startup_floor.exe"});
     Scenario scenarios[] = {
-        {"update check skipped", "benchstartskip", 1, true},
-        {"update check (answered)", "benchstartcheck", 2, false},
+        {"update check skipped", "benchstartskip", false},
+        {"update check (answered)", "benchstartcheck", true},
     };
     std::printf("start-up: process start to the product's qmStart, under the debugger harness; %d runs each "
                 "after one warm-up round, median [lowest-highest]; windows unmanaged (no window manager here)\n", runs);
@@ -107,10 +124,12 @@ int main(int argc, char** argv) {
                 return 1;
         }
     }
-    std::printf("%-28s %-24s %-24s %s\n", "", "host", "floor (same loads)", "overhead");
+    std::printf("%-28s %-24s %-24s %-9s %s\n", "", "host", "floor (same loads)", "overhead", "goal");
     for (const Scenario& scenario : scenarios)
         scenario.print();
-    std::printf("floor: the same libraries loaded as often as the host loads them, with no please-wait dialog; "
-                "overhead = (host - floor) / floor, from the medians\n");
+    std::printf("floor: the same libraries loaded as often as the host loads them, with no please-wait dialog, and "
+                "the same calls into the product; overhead = (host - floor) / floor, from the medians\n");
+    for (const Scenario& scenario : scenarios)
+        scenario.steps.print(scenario.name);
     return 0;
 }

@@ -37,15 +37,21 @@ UniqueModule loadNamedOrFallback(const std::string& name, const std::string& fal
 HMODULE loadProductLibrary(const std::string& name, const std::string& fallbackFileName,
                            const std::string& directory) {
     PleaseWaitSession pleaseWait;
+    debugLog(kLogDebug, "loadProductLibrary:dialog up");
     preloadLibraries(directory);
+    debugLog(kLogDebug, "loadProductLibrary:preloaded");
     UniqueModule module = loadNamedOrFallback(name, fallbackFileName, directory);
+    debugLog(kLogDebug, "loadProductLibrary:product library %s", module ? "loaded" : "not loaded");
     // The product library's own imports keep loaded whatever it needs.
     releasePreloadedLibraries();
+    debugLog(kLogDebug, "loadProductLibrary:preload released");
     pleaseWait.end();
+    debugLog(kLogDebug, "loadProductLibrary:dialog gone");
     return module.release();
 }
 
 void unloadProductLibrary(HMODULE module) {
     unbindEntryPoints();
     UniqueModule released(module);
+    debugLog(kLogDebug, "unloadProductLibrary:released");
 }

@@ -279,6 +279,28 @@ INSTANTIATE_TEST_SUITE_P(
                  "W|Library name is not a plain file name: TESTCLIENT*\n"}),
     [](const ::testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.name); });
 
+// A load and an unload say at Debug level where they are, one line a step:
+// what the start-up and reset benchmarks time the steps by.
+TEST_F(LibraryLoading, ALoadAndAnUnloadMarkEachStepAtDebugLevel) {
+    LogCapture log;
+    HMODULE module = loadProductLibrary("ABSENT", "absent.dll", folder->path());
+    EXPECT_EQ(nullptr, module);
+    module = loadProductLibrary("TESTCLIENT", "qo.dll", folder->path());
+    ASSERT_NE(nullptr, module);
+    unloadProductLibrary(module);
+    const std::vector<std::string> load = {"D|loadProductLibrary:dialog up\n", "D|loadProductLibrary:preloaded\n"};
+    const std::vector<std::string> done = {"D|loadProductLibrary:preload released\n",
+                                           "D|loadProductLibrary:dialog gone\n"};
+    std::vector<std::string> expected = load;
+    expected.push_back("D|loadProductLibrary:product library not loaded\n");
+    expected.insert(expected.end(), done.begin(), done.end());
+    expected.insert(expected.end(), load.begin(), load.end());
+    expected.push_back("D|loadProductLibrary:product library loaded\n");
+    expected.insert(expected.end(), done.begin(), done.end());
+    expected.push_back("D|unloadProductLibrary:released\n");
+    EXPECT_EQ(expected, log.linesStartingWith("D|"));
+}
+
 // --- unloading -------------------------------------------------------------
 
 void calledNever() {}
