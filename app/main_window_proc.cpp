@@ -100,8 +100,9 @@ void onChar(WPARAM unit) {
 }
 
 // The product start must not run while a reset replaces the library on its
-// worker: then it is tried again a little later. The main thread never waits
-// for the reset, which may need it for its message boxes.
+// worker: then it is tried again when the worker lets the product go (the
+// timer only backs that message up). The main thread never waits for the
+// reset, which may need it for its message boxes.
 void startAfterUpdateCheck(HWND window, unsigned check) {
     QMStandAlone* application = QMStandAlone::fromWindow(window);
     if (!application)
@@ -142,6 +143,8 @@ void onPrivateMessage(HWND window, WPARAM code, LPARAM lParam) {
         onCloseWorkerDone(window, lParam);
     } else if (code == kCloseAfterReset) {
         closeAfterReset(window);
+    } else if (code == kLifecycleReleased) {
+        retryDeferredStarts(window);
     }
 }
 

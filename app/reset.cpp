@@ -160,6 +160,8 @@ void QMStandAlone::_reset(const char* text) {
         libraryHandle = nullptr;
         restarted = initialize();
     }
+    // A check answered at once found the lock taken: its start waits for this.
+    PostMessageA(mainWindow.load(), kPrivateMessage, kLifecycleReleased, 0);
     if (restarted)
         return;
 

@@ -221,7 +221,10 @@ TEST_F(MainWindowProc, ForgedPrivateMessagesAreIgnored) {
     send(kShowCursorMessage, 0x12345678);
     // No application object in the window: the update message does nothing.
     send(kPrivateMessage, kUpdateCheckDone, 0);
+    // With no start held back, the worker's release starts nothing.
+    send(kPrivateMessage, kLifecycleReleased, 0);
     EXPECT_TRUE(IsWindow(window));
+    EXPECT_TRUE(productCalls.calls().empty());
     EXPECT_EQ(4u, log.lines().size());
     for (const std::string& line : log.lines())
         EXPECT_EQ("W|", line.substr(0, 2)) << line;
