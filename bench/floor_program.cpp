@@ -80,15 +80,16 @@ void FloorDelegate::reset(const char* parameters) {
     requested = parameters ? parameters : "";
 }
 
-bool loadForStart(FloorProduct& product, const std::string& directory, bool updateCheck,
-                  qm::LaunchParameters& parameters, HWND window) {
-    if (updateCheck) {
-        UniqueModule checked = loadTestProduct(directory);
-        if (!checked || !runUpdateCheck(checked.get(), parameters, window))
-            return false;
-        checked.reset();
-        markFloorStep(kFloorUnloaded);
-    }
+bool checkForUpdates(const std::string& directory, qm::LaunchParameters& parameters, HWND window) {
+    UniqueModule checked = loadTestProduct(directory);
+    if (!checked || !runUpdateCheck(checked.get(), parameters, window))
+        return false;
+    checked.reset();
+    markFloorStep(kFloorUnloaded);
+    return true;
+}
+
+bool loadForStart(FloorProduct& product, const std::string& directory) {
     product.library = loadTestProduct(directory);
     if (!product.library)
         return false;

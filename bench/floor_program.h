@@ -42,11 +42,14 @@ struct FloorProduct {
     qmStopFn stop = nullptr;
 };
 
-// Loads the product for one start, the way the host does: with `updateCheck`
-// it loads it once for the check, runs the check and releases it, then loads
-// it again and binds it. False when a load or an entry point failed.
-bool loadForStart(FloorProduct& product, const std::string& directory, bool updateCheck,
-                  qm::LaunchParameters& parameters, HWND window);
+// The product's update check the way the host runs it: the product library
+// loaded for it, the check, the library released. False when a load or an
+// entry point failed.
+bool checkForUpdates(const std::string& directory, qm::LaunchParameters& parameters, HWND window);
+
+// Loads the product for its start and binds it. False when the load or an
+// entry point failed.
+bool loadForStart(FloorProduct& product, const std::string& directory);
 
 // qmInit with `parameters`, the window shown, qmStart with `delegate`.
 void startLoadedProduct(FloorProduct& product, qm::LaunchParameters& parameters, HWND window,

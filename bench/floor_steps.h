@@ -3,6 +3,7 @@
 // ("F|" and the step), and the switch that has them run the update check.
 
 constexpr const char kFloorStepPrefix[] = "F|";
+constexpr const char kFloorStarted[] = "started";  // first thing in WinMain
 constexpr const char kFloorWindow[] = "window";
 constexpr const char kFloorPreloaded[] = "preloaded";
 constexpr const char kFloorLoaded[] = "product library loaded";

@@ -1,12 +1,14 @@
 // The floor of the reset benchmark: the least a program does for the test
-// product's chain of resets. It starts the product in a window, and for each
-// reset the product asks for: the product's qmStop, its library released,
-// the preload table and the product library loaded again the way the host
-// loads them (with --update-check first once for the product's update check,
-// which it runs, as the host does; no please-wait dialog), qmInit with the
-// new scene and qmStart. Its delegate only takes the product's requests;
-// nothing runs on another thread. Between two starts it handles the messages
-// its window got, as the host's main thread does all along.
+// product's chain of resets, on the threads the host uses for them. It
+// starts the product in a window, and for each reset the product asks for,
+// on a worker thread of the reset's own: the product's qmStop, its library
+// released, and with --update-check the preload table and the product
+// library loaded for the product's update check, which it runs, and released
+// again; then on the window's thread the preload table and the product
+// library loaded for the start (the host's loader, no please-wait dialog),
+// qmInit with the new scene and qmStart. Its delegate only takes the
+// product's requests; between two starts it handles the messages its window
+// got, as the host's main thread does all along.
 //
 //   reset_floor.exe [--update-check]
 #include <windows.h>
@@ -30,6 +32,34 @@ int sceneOf(const std::string& request) {
     return at == std::string::npos ? kFirstScene : std::atoi(request.c_str() + at + std::strlen(kSceneKey));
 }
 
+// What a reset's worker does before the start.
+struct ResetWork {
+    FloorProduct& product;
+    const std::string& directory;
+    qm::LaunchParameters& parameters;
+    HWND window;
+    bool updateCheck;
+    bool done = false;
+};
+
+DWORD WINAPI resetWorker(void* argument) {
+    auto& work = *static_cast<ResetWork*>(argument);
+    stopProduct(work.product);
+    work.done = !work.updateCheck || checkForUpdates(work.directory, work.parameters, work.window);
+    return 0;
+}
+
+// False when the worker could not run or its check failed.
+bool resetOnWorker(ResetWork& work) {
+    UniqueKernelHandle worker(CreateThread(nullptr, 0, resetWorker, &work, 0, nullptr));
+    if (!worker)
+        return false;
+    // The floor's window thread has nothing else to do meanwhile: the
+    // product's check answers at once, with no message to its window.
+    WaitForSingleObject(worker.get(), INFINITE);
+    return work.done;
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
@@ -42,14 +72,16 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     FloorDelegate delegate;
     FloorProduct product;
     parameters.scene = kFirstScene;
-    if (!loadForStart(product, directory, updateCheck, parameters, window.get()))
+    if (updateCheck && !checkForUpdates(directory, parameters, window.get()))
+        return 2;
+    if (!loadForStart(product, directory))
         return 2;
     startLoadedProduct(product, parameters, window.get(), delegate);
     while (delegate.resetAsked) {
         pumpMessages();
-        stopProduct(product);
         parameters.scene = sceneOf(delegate.requested);
-        if (!loadForStart(product, directory, updateCheck, parameters, window.get()))
+        ResetWork work{product, directory, parameters, window.get(), updateCheck};
+        if (!resetOnWorker(work) || !loadForStart(product, directory))
             return 2;
         startLoadedProduct(product, parameters, window.get(), delegate);
     }

@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <string>
 
 #include "floor_program.h"
 #include "startup_signal.h"
@@ -21,13 +22,17 @@ constexpr char kWindowClass[] = "qm.StartupFloor";
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
+    markFloorStep(kFloorStarted);
     const bool updateCheck = std::strstr(commandLine, kFloorCheckOption) != nullptr;
     UniqueWindow window = createFloorWindow(instance, kWindowClass);
     if (!window)
         return 1;
     qm::LaunchParameters parameters("startupfloor", "production", kTestProductClient);
     FloorProduct product;
-    if (!loadForStart(product, programDirectory(), updateCheck, parameters, window.get()))
+    const std::string directory = programDirectory();
+    if (updateCheck && !checkForUpdates(directory, parameters, window.get()))
+        return 2;
+    if (!loadForStart(product, directory))
         return 2;
     FloorDelegate delegate;
     startLoadedProduct(product, parameters, window.get(), delegate);

@@ -14,6 +14,7 @@ constexpr double kShownAboveMs = 1;  // smaller differences are lost in the spre
 
 const std::string kFloorLine = kFloorStepPrefix;
 // Kept for the life of the process: the steps point into them.
+const std::string kFloorStartedLine = kFloorLine + kFloorStarted;
 const std::string kFloorWindowLine = kFloorLine + kFloorWindow;
 const std::string kFloorPreloadedLine = kFloorLine + kFloorPreloaded;
 const std::string kFloorLoadedLine = kFloorLine + kFloorLoaded;
@@ -64,8 +65,10 @@ std::vector<Step> productStartSteps() {
 
 std::vector<Step> startupSteps() {
     return {
-        {"crash reporter installed", "crash reporter: installed", nullptr, "crash reports"},
-        {"parameters, configuration", "D|QMStandAlone::initialize:configuration", nullptr, "registry"},
+        {"process start, crash reporter", "crash reporter: installed", kFloorStartedLine.c_str(),
+         "crash reports, the host's imports"},
+        {"parameters, configuration", "D|QMStandAlone::initialize:configuration", nullptr,
+         "first window-system call, registry"},
         {"staged folder", "D|QMStandAlone::initialize:staged folder", nullptr, "removes the staged update"},
         {"main window", "D|QMStandAlone::initialize:window", kFloorWindowLine.c_str(), "window"},
     };
