@@ -4,6 +4,7 @@
 
 #include "library_path.h"
 #include "library_preload.h"
+#include "preload_table.h"
 #include "startup_signal.h"
 
 namespace {
@@ -57,6 +58,13 @@ std::string programDirectory() {
     const std::string name(path, length < MAX_PATH ? length : 0);
     const size_t cut = name.find_last_of('\\');
     return cut == std::string::npos ? std::string() : name.substr(0, cut);
+}
+
+HostImports holdHostImports(const std::string& directory) {
+    HostImports imports;
+    imports.base = loadLibraryFile(joinLibraryPath(directory, preloadTable[0].fileName));
+    imports.main = loadLibraryFile(joinLibraryPath(directory, preloadTable[1].fileName));
+    return imports;
 }
 
 UniqueWindow createFloorWindow(HINSTANCE instance, const char* className) {

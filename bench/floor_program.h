@@ -20,6 +20,16 @@ void markFloorStep(const char* step);
 // host's lie in its installation's library folder.
 std::string programDirectory();
 
+// The preload table's libraries that the host imports at load time (the
+// engine's logging library, rows 1 and 2): held for the whole process, so
+// that a preload only counts them again, as in the host, instead of loading
+// and releasing them every time. Empty where one did not load.
+struct HostImports {
+    UniqueModule base;
+    UniqueModule main;
+};
+HostImports holdHostImports(const std::string& directory);
+
 // A plain 1280 x 720 top-level window of a class of its own, not yet shown;
 // empty when it cannot be made.
 UniqueWindow createFloorWindow(HINSTANCE instance, const char* className);

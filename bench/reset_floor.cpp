@@ -9,6 +9,8 @@
 // qmInit with the new scene and qmStart. Its delegate only takes the
 // product's requests; between two starts it handles the messages its window
 // got, as the host's main thread does all along.
+// Like the host, it holds the engine's logging library (the host imports
+// it) for the whole process.
 //
 //   reset_floor.exe [--update-check]
 #include <windows.h>
@@ -63,11 +65,12 @@ bool resetOnWorker(ResetWork& work) {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
+    const std::string directory = programDirectory();
+    const HostImports imports = holdHostImports(directory);
     const bool updateCheck = std::strstr(commandLine, kFloorCheckOption) != nullptr;
     UniqueWindow window = createFloorWindow(instance, kWindowClass);
     if (!window)
         return 1;
-    const std::string directory = programDirectory();
     qm::LaunchParameters parameters("resetfloor", "production", kTestProductClient);
     FloorDelegate delegate;
     FloorProduct product;

@@ -5,6 +5,8 @@
 // check, which it runs, the library released in between, as the host does),
 // calls qmInit, shows the window and calls qmStart, whose first line ends the
 // benchmark's timing.
+// Like the host, it holds the engine's logging library (the host imports
+// it) for the whole process.
 //
 //   startup_floor.exe [--update-check]
 #include <windows.h>
@@ -22,6 +24,9 @@ constexpr char kWindowClass[] = "qm.StartupFloor";
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
+    const std::string directory = programDirectory();
+    // Where the host's process start loads its imports.
+    const HostImports imports = holdHostImports(directory);
     markFloorStep(kFloorStarted);
     const bool updateCheck = std::strstr(commandLine, kFloorCheckOption) != nullptr;
     UniqueWindow window = createFloorWindow(instance, kWindowClass);
@@ -29,7 +34,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
         return 1;
     qm::LaunchParameters parameters("startupfloor", "production", kTestProductClient);
     FloorProduct product;
-    const std::string directory = programDirectory();
     if (updateCheck && !checkForUpdates(directory, parameters, window.get()))
         return 2;
     if (!loadForStart(product, directory))
