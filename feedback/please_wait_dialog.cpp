@@ -1,7 +1,6 @@
 #include "please_wait_dialog.h"
 
 #include <algorithm>
-#include <atomic>
 
 #include "gdi_scope.h"
 
@@ -25,16 +24,6 @@ int32_t clampInto(int64_t value, int32_t low, int32_t high) {
 
 HGDIOBJ guiFont() { return GetStockObject(DEFAULT_GUI_FONT); }
 
-SIZE clientSizeFor(SIZE text, int32_t iconWidth, int32_t iconHeight) {
-    return {iconWidth + text.cx + 3 * kMargin, std::max<LONG>(text.cy, iconHeight) + 2 * kMargin +
-                                                   kPleaseWaitBarHeight + kMargin};
-}
-
-// The primary screen's middle, wherever the main window is.
-POINT centredOnScreen(int windowWidth, int windowHeight) {
-    return {(GetSystemMetrics(SM_CXSCREEN) - windowWidth) / 2, (GetSystemMetrics(SM_CYSCREEN) - windowHeight) / 2};
-}
-
 // A slim lock: it cannot fail or throw, so the painting may take it inside
 // the window procedure.
 class ExclusiveLock {
@@ -48,61 +37,22 @@ private:
     SRWLOCK& lock_;
 };
 
-// What the first showing measured, the same for every later one with the
-// same text: a later showing is made at its final size and place at once,
-// instead of being measured and then resized and moved as a top-level window.
-struct MeasuredLayout {
-    bool known = false;
-    char text[kMaxMeasuredText] = {};
-    SIZE textSize = {};
-    int32_t iconWidth = 0;
-    int32_t iconHeight = 0;
-    SIZE frame = {};  // the window's size beyond its client area
-};
-
-SRWLOCK measuredLock = SRWLOCK_INIT;  // the dialog threads of two showings may overlap
-MeasuredLayout earlierLayout;
-
 }  // namespace
 
 PleaseWaitDialog::PleaseWaitDialog(const char* title, const char* text) {
     HINSTANCE instance = GetModuleHandleA(nullptr);
     if (!registerWindowClass(instance))
         return;
-    MeasuredLayout known;
-    {
-        AcquireSRWLockShared(&measuredLock);
-        if (earlierLayout.known && lstrcmpA(earlierLayout.text, text) == 0)
-            known = earlierLayout;
-        ReleaseSRWLockShared(&measuredLock);
-    }
-    int x = 0;
-    int y = 0;
-    int w = kStartSize;
-    int h = kStartSize;
-    if (known.known) {
-        const SIZE client = clientSizeFor(known.textSize, known.iconWidth, known.iconHeight);
-        w = client.cx + known.frame.cx;
-        h = client.cy + known.frame.cy;
-        const POINT place = centredOnScreen(w, h);
-        x = place.x;
-        y = place.y;
-        iconWidth = known.iconWidth;
-        iconHeight = known.iconHeight;
-    }
-    window.reset(CreateWindowExA(0, kPleaseWaitClassName, title, WS_DLGFRAME, x, y, w, h, nullptr, nullptr,
-                                 instance, nullptr));
+    window.reset(CreateWindowExA(0, kPleaseWaitClassName, title, WS_DLGFRAME, 0, 0, kStartSize, kStartSize,
+                                 nullptr, nullptr, instance, nullptr));
     if (!window)
         return;
     SetWindowLongPtrA(window.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    createChildren(known.known);
-    if (!textLabel)
-        return;
-    SetWindowTextA(textLabel, text);
-    if (known.known)
-        placeMeasured(known.textSize);
-    else
+    createChildren();
+    if (textLabel) {
+        SetWindowTextA(textLabel, text);
         layOut();
+    }
 }
 
 PleaseWaitDialog::~PleaseWaitDialog() {
@@ -115,10 +65,6 @@ PleaseWaitDialog::~PleaseWaitDialog() {
 }
 
 bool PleaseWaitDialog::registerWindowClass(HINSTANCE instance) {
-    // Registered once a process: the class of the first showing serves every later one.
-    static std::atomic<bool> registered{false};
-    if (registered.load())
-        return true;
     WNDCLASSEXA windowClass = {};
     windowClass.cbSize = sizeof windowClass;
     windowClass.style = CS_OWNDC | CS_DBLCLKS;
@@ -127,13 +73,11 @@ bool PleaseWaitDialog::registerWindowClass(HINSTANCE instance) {
     windowClass.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
     windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
     windowClass.lpszClassName = kPleaseWaitClassName;
-    if (RegisterClassExA(&windowClass) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
-        return false;
-    registered.store(true);
-    return true;
+    // Every showing registers again; the class of an earlier one serves.
+    return RegisterClassExA(&windowClass) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
 
-void PleaseWaitDialog::createChildren(bool iconMeasured) {
+void PleaseWaitDialog::createChildren() {
     HINSTANCE instance = GetModuleHandleA(nullptr);
     auto createStatic = [&](DWORD style, int w, int h) {
         return CreateWindowExA(0, "STATIC", "", style, 0, 0, w, h, window.get(), nullptr, instance, nullptr);
@@ -142,20 +86,14 @@ void PleaseWaitDialog::createChildren(bool iconMeasured) {
     if (textLabel)
         SendMessageA(textLabel, WM_SETFONT, reinterpret_cast<WPARAM>(guiFont()), 0);
     iconLabel = createStatic(WS_CHILD | WS_VISIBLE | SS_ICON, kIconLabelStartSize, kIconLabelStartSize);
-    loadIcon(iconMeasured);
+    loadIcon();
     progressBar = createStatic(WS_CHILD | WS_VISIBLE, kStartSize, barHeight);
     subclassBar();
 }
 
-void PleaseWaitDialog::loadIcon(bool measured) {
+void PleaseWaitDialog::loadIcon() {
     // A shared system icon: never destroyed, but its bitmap copies are ours.
     HICON icon = LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_INFORMATION));
-    if (measured) {
-        // Its size is known from an earlier showing: no bitmap copies to read it from.
-        if (icon)
-            SendMessageA(iconLabel, STM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
-        return;
-    }
     ICONINFO info = {};
     if (!icon || !GetIconInfo(icon, &info))
         return;
@@ -195,39 +133,21 @@ void PleaseWaitDialog::layOut() {
     const UINT keepPlace = SWP_NOMOVE | SWP_NOZORDER | SWP_NOOWNERZORDER;
     SetWindowPos(textLabel, nullptr, 0, 0, textWidth, textHeight, keepPlace);
 
-    const SIZE client = clientSizeFor({textWidth, textHeight}, iconWidth, iconHeight);
+    const int clientWidth = iconWidth + textWidth + 3 * kMargin;
+    const int clientHeight = std::max(textHeight, iconHeight) + 2 * kMargin + barHeight + kMargin;
     RECT windowRect = {};
     RECT clientRect = {};
     GetWindowRect(window.get(), &windowRect);
     GetClientRect(window.get(), &clientRect);
     // The resize sends WM_SIZE, which places the children.
-    SetWindowPos(window.get(), nullptr, 0, 0, client.cx + width(windowRect) - width(clientRect),
-                 client.cy + height(windowRect) - height(clientRect), keepPlace);
+    SetWindowPos(window.get(), nullptr, 0, 0, clientWidth + width(windowRect) - width(clientRect),
+                 clientHeight + height(windowRect) - height(clientRect), keepPlace);
 
+    // The primary screen, wherever the main window is.
     GetWindowRect(window.get(), &windowRect);
-    const POINT place = centredOnScreen(width(windowRect), height(windowRect));
-    SetWindowPos(window.get(), nullptr, place.x, place.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER);
-
-    GetClientRect(window.get(), &clientRect);
-    MeasuredLayout first;
-    first.known = true;
-    lstrcpynA(first.text, text, kMaxMeasuredText);
-    first.textSize = {textWidth, textHeight};
-    first.iconWidth = iconWidth;
-    first.iconHeight = iconHeight;
-    first.frame = {width(windowRect) - width(clientRect), height(windowRect) - height(clientRect)};
-    AcquireSRWLockExclusive(&measuredLock);
-    earlierLayout = first;
-    ReleaseSRWLockExclusive(&measuredLock);
-}
-
-void PleaseWaitDialog::placeMeasured(SIZE text) {
-    SetWindowPos(textLabel, nullptr, 0, 0, text.cx, text.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOOWNERZORDER);
-    // The window was made at its final size, before it knew this object:
-    // the children are placed as its WM_SIZE would place them.
-    RECT client = {};
-    GetClientRect(window.get(), &client);
-    onSize(client.right, client.bottom);
+    SetWindowPos(window.get(), nullptr, (GetSystemMetrics(SM_CXSCREEN) - width(windowRect)) / 2,
+                 (GetSystemMetrics(SM_CYSCREEN) - height(windowRect)) / 2, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER);
 }
 
 void PleaseWaitDialog::onSize(int clientWidth, int clientHeight) {

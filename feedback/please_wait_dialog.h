@@ -53,11 +53,10 @@ private:
     static bool registerWindowClass(HINSTANCE instance);
     static LRESULT CALLBACK dialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK barProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    void createChildren(bool iconMeasured);
-    void loadIcon(bool measured);
+    void createChildren();
+    void loadIcon();
     void subclassBar();
     void layOut();
-    void placeMeasured(SIZE text);
     void onSize(int width, int height);
     void paintBar(HWND bar);
     void invalidateBar();
