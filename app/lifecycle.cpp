@@ -93,6 +93,7 @@ Lifecycle::Steps Lifecycle::closeAccepted(bool productBound) {
         closeWaits_ = true;
         resetWaits_ = false;
         return {};
+    case LifecyclePhase::Checking:  // no product yet, unless one was bound some other way
     case LifecyclePhase::Running:
         if (productBound) {
             beforeWorker_ = phase_;
@@ -101,8 +102,6 @@ Lifecycle::Steps Lifecycle::closeAccepted(bool productBound) {
             return {{LifecycleStep::StartCloseWorker}};
         }
         break;
-    case LifecyclePhase::Checking:
-        break;  // no product yet: nothing to stop
     case LifecyclePhase::Closing:
     case LifecyclePhase::Ended:
         return {};
@@ -118,7 +117,7 @@ bool Lifecycle::closeWorkerDone(bool stopped, Steps& steps) {
         phase_ = LifecyclePhase::Ended;
         steps.push_back({LifecycleStep::DestroyWindow});
     } else {
-        phase_ = LifecyclePhase::Running;  // nothing was stopped: the window stays
+        phase_ = beforeWorker_;  // nothing was stopped: the window stays
     }
     return true;
 }

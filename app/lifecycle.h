@@ -62,8 +62,8 @@ public:
     // (a close is already under way or remembered, or the run ended).
     Steps closeRequested() const;
     // The product let the close go ahead; `productBound` says whether there
-    // is a qmStop to call. A close during a reset is remembered and a
-    // waiting reset dropped.
+    // is a qmStop to call (without one the window goes at once). A close
+    // during a reset is remembered and a waiting reset dropped.
     Steps closeAccepted(bool productBound);
 
     // The close worker is done; `stopped` says whether it called qmStop.

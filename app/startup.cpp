@@ -64,12 +64,12 @@ bool QMStandAlone::initialize() {
         const QMUpdateCheckDoneFn checkDone = expectUpdateCheckDone();
         checkDone();
     } else {
-        libraryHandle = loadProductLibrary(params.client, libraryFileName, libraryDirectory);
-        if (!libraryHandle) {
+        library.reset(loadProductLibrary(params.client, libraryFileName, libraryDirectory));
+        if (!library) {
             showCatalogueBox(params, window, kMsgCannotLoadProduct, kMsgCaptionError, kSystemModalError);
             return false;
         }
-        FARPROC updateSystem = GetProcAddress(libraryHandle, "qmUpdateSystem");
+        FARPROC updateSystem = GetProcAddress(library.get(), "qmUpdateSystem");
         entryPoints.qmUpdateSystem.store(reinterpret_cast<qmUpdateSystemFn>(reinterpret_cast<void*>(updateSystem)));
         if (!updateSystem) {
             showEntryPointMissing("qmUpdateSystem");
@@ -85,6 +85,5 @@ bool QMStandAlone::initialize() {
             checkDone();
         }
     }
-    lowMemoryNotification.reset(CreateMemoryResourceNotification(LowMemoryResourceNotification));
     return true;
 }

@@ -14,16 +14,15 @@
 #include "product_start.h"
 #include "qm_standalone.h"
 #include "spawn_updater.h"
-#include "update_check.h"
 
 namespace {
 
 // Collects the outcome from the library loaded for the check and unloads it.
 qm::UpdateData collectUpdateOutcome(QMStandAlone& application) {
     qm::UpdateData data;
-    if (!application.libraryHandle)
+    if (!application.library)
         return data;
-    HMODULE module = application.libraryHandle;
+    HMODULE module = application.library.get();
     constexpr MissingEntryPoint required = MissingEntryPoint::BoxAndFailure;
     if (bindEntryPoint(module, entryPoints.qmUpdateSystemGetData, "qmUpdateSystemGetData",
                        qmUpdateSystemGetDataFn{}, required))
@@ -31,16 +30,13 @@ qm::UpdateData collectUpdateOutcome(QMStandAlone& application) {
     if (bindEntryPoint(module, entryPoints.qmUpdateSystemRelease, "qmUpdateSystemRelease",
                        qmUpdateSystemReleaseFn{}, required))
         callEntryPoint(entryPoints.qmUpdateSystemRelease);
-    unloadProductLibrary(module);
-    application.libraryHandle = nullptr;
+    application.library.reset();
     return data;
 }
 
 }  // namespace
 
-void onUpdateCheckDone(QMStandAlone& application, unsigned check) {
-    if (!takeUpdateCheckDone(check))
-        return;
+void onUpdateCheckDone(QMStandAlone& application) {
     const qm::UpdateData data = collectUpdateOutcome(application);
     const qm::LaunchParameters& params = application.params;
     const HWND window = mainWindow.load();
