@@ -122,6 +122,13 @@ bool Lifecycle::closeWorkerDone(bool stopped, Steps& steps) {
     return true;
 }
 
+void Lifecycle::runEnded() {
+    phase_ = LifecyclePhase::Ended;
+    resetWaits_ = false;
+    closeWaits_ = false;
+    heldChecks_.clear();
+}
+
 void Lifecycle::workerNotStarted() {
     if (phase_ != LifecyclePhase::Resetting && phase_ != LifecyclePhase::Closing)
         return;

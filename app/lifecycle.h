@@ -75,6 +75,11 @@ public:
     // of a close stays open).
     void workerNotStarted();
 
+    // The main loop ended (the window went, or a quit message came from
+    // elsewhere): nothing starts any more, and the report of a reset still
+    // running only lets it end.
+    void runEnded();
+
     LifecyclePhase phase() const { return phase_; }
     // The text of the reset to start with StartResetWorker.
     const std::string& resetText() const { return resetText_; }

@@ -258,6 +258,7 @@ void endRun() {
     // Asked for while the window went (their message went with it).
     for (size_t i = 0; i < untaken; ++i)
         debugLog(kLogWarning, "Reset refused: the host is closing");
+    lifecycle.runEnded();
     while (resetWork.thread.running()) {
         const HANDLE thread = resetWork.thread.handle();
         MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_ALLINPUT);

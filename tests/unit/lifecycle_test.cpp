@@ -15,7 +15,7 @@ using Answer = Lifecycle::ResetAnswer;
 
 // One event of a sequence, and what the machine answers to it.
 struct Event {
-    enum Kind { Reset, ResetDone, CheckDone, Close, CloseAccepted, CloseWorkerDone, WorkerNotStarted } kind;
+    enum Kind { Reset, ResetDone, CheckDone, Close, CloseAccepted, CloseWorkerDone, WorkerNotStarted, RunEnded } kind;
     std::string text;        // Reset
     unsigned number = 0;     // ResetDone: the check started (0: failed); CheckDone: the check
     bool flag = true;        // CloseAccepted: qmStop bound; CloseWorkerDone: stopped
@@ -28,6 +28,7 @@ Event close() { return {Event::Close, ""}; }
 Event closeAccepted(bool bound = true) { return {Event::CloseAccepted, "", 0, bound}; }
 Event closeWorkerDone(bool stopped = true) { return {Event::CloseWorkerDone, "", 0, stopped}; }
 Event workerNotStarted() { return {Event::WorkerNotStarted, ""}; }
+Event runEnded() { return {Event::RunEnded, ""}; }
 
 // What came out of the whole sequence, in order: the reset answers, the
 // steps (StartResetWorker with the text it starts with) and the phase.
@@ -69,6 +70,7 @@ std::vector<std::string> drive(Lifecycle& machine, const std::vector<Event>& eve
             break;
         }
         case Event::WorkerNotStarted: machine.workerNotStarted(); break;
+        case Event::RunEnded: machine.runEnded(); break;
         }
     }
     return out;
@@ -140,6 +142,9 @@ const LifecycleCase kCases[] = {
     {"ACloseWorkerThatDidNotStartKeepsTheProduct",
      {checkDone(1), close(), closeAccepted(), workerNotStarted(), close()},
      {"evaluate 1", "askCanClose", "startClose", "askCanClose"}, Phase::Running},
+    {"AfterTheLoopEndedAResetsReportStartsNothing",
+     {checkDone(1), reset("x"), reset("y"), runEnded(), checkDone(2), resetDone(2), reset("z"), close()},
+     {"evaluate 1", "reset started", "startReset x", "reset waits", "reset refused"}, Phase::Ended},
 };
 
 class LifecycleTable : public ::testing::TestWithParam<LifecycleCase> {};
