@@ -4,6 +4,7 @@
 
 #include "host_fixture.h"
 #include "host_version.h"
+#include "planted_link.h"
 
 namespace {
 
@@ -97,6 +98,51 @@ TEST(HostStartup, RemovesTheStagedLibraryFolderOfTheClientOnly) {
     EXPECT_FALSE(host.staging.exists("testproduct\\lib"));
     EXPECT_TRUE(host.staging.exists("testproduct\\keep.txt"));
     EXPECT_TRUE(host.staging.exists("other\\lib\\other.dll"));
+}
+
+// The staging folder is shared by every user of the machine: one of them
+// plants links there to a folder of someone else's, and the host, started
+// by another user (or elevated), must not remove anything through them.
+struct PlantedStagingCase {
+    const char* name;
+    const char* link;        // below the staging folder
+    const char* target;      // below the victim's folder
+    bool toFolder;
+    bool stagedFileGoes;     // a real staged file beside the link is removed
+};
+
+TEST(HostStartup, RemovesNothingThroughALinkPlantedInTheStagingFolder) {
+    const PlantedStagingCase cases[] = {
+        {"ClientFolderIsALink", "testproduct", "", true, false},
+        {"LibFolderIsALink", "testproduct\\lib", "lib", true, false},
+        {"FolderLinkInsideLib", "testproduct\\lib\\plugins", "lib", true, true},
+        {"FileLinkInsideLib", "testproduct\\lib\\qo.dll", "lib\\precious.dll", false, true},
+    };
+    HostFixture host("e2estaginglinks");
+    ScopedEnvironment product({{"QMTP_ON_START", "quit"}});
+    for (const PlantedStagingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryFolder victim("e2estaginglinks-victim");
+        victim.writeFile("lib\\precious.dll", "precious");
+        victim.writeFile("lib\\deeper\\precious.txt", "precious too");
+        if (c.stagedFileGoes)
+            host.staging.writeFile("testproduct\\lib\\old.dll", "old");
+        const std::string link = host.staging.path() + "\\" + c.link;
+        CreateDirectoryA(link.substr(0, link.find_last_of('\\')).c_str(), nullptr);
+        const std::string target = victim.path() + (*c.target ? "\\" : "") + c.target;
+        PlantedLink planted(link, target, c.toFolder);
+        ASSERT_TRUE(planted.planted());
+
+        const DebugRun run = host.run("");
+        EXPECT_EQ(0u, run.exitCode);
+        EXPECT_EQ("precious", readWholeFile(victim.path() + "\\lib\\precious.dll"));
+        EXPECT_EQ("precious too", readWholeFile(victim.path() + "\\lib\\deeper\\precious.txt"));
+        if (c.stagedFileGoes) {
+            EXPECT_FALSE(host.staging.exists("testproduct\\lib\\old.dll"));
+        }
+        // A link left in place (Wine cannot delete one itself) is said.
+        EXPECT_EQ(planted.planted() ? 1u : 0u, run.linesStartingWith("W|Staged library folder").size());
+    }
 }
 
 TEST(HostStartup, AClientThatIsNoPlainNameRemovesNothing) {
