@@ -322,6 +322,30 @@ std::vector<BYTE> tokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS kind) {
     return information;
 }
 
+// The installer secures the product's folders below the common application
+// data folder through the service program; one that another user made a
+// link beforehand is not taken (nothing is done to what it points to) and
+// the installation fails.
+TEST_F(UpdaterHandoff, TheServiceIsNotInstalledOverALinkedProductFolder) {
+    TemporaryFolder victim("updater-install-victim");
+    victim.writeFile("precious.txt", "precious");
+    const std::string linked = product + "-linked";
+    const std::string vendor = commonAppDataFolder() + "\\Quorvel";
+    CreateDirectoryA(vendor.c_str(), nullptr);
+    const std::string service = quoted(testBinaryDirectory() + "qmUpdaterService.exe");
+    {
+        PlantedLink planted(vendor + "\\" + linked, victim.path(), true);
+        ASSERT_TRUE(planted.planted());
+        const DebugRun install = runUnderDebugger(service + " -install " + linked);
+        EXPECT_EQ(1u, install.exitCode);
+    }
+    UniqueServiceHandle manager(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT));
+    EXPECT_FALSE(UniqueServiceHandle(OpenServiceA(manager.get(), ("QM Updater Service - " + linked).c_str(),
+                                                  SERVICE_QUERY_STATUS)));
+    EXPECT_EQ((std::vector<std::string>{}), subfolders(victim.path()));
+    EXPECT_EQ("precious", readWholeFile(victim.path() + "\\precious.txt"));
+}
+
 // The token the elevated updater starts the host with: the same user's,
 // unelevated. (This test runs as Wine's administrator, elevated.)
 TEST(DesktopUserToken, IsTheSameUsersUnelevatedToken) {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "installation_folders.h"
 #include "link_safe_removal.h"
 #include "logging/logger.h"
 #include "planted_link.h"
@@ -68,6 +69,40 @@ TEST(ProtectedLogFolderSecurity, SystemAndAdministratorsChangeUsersRead) {
     ASSERT_TRUE(GetSecurityDescriptorControl(const_cast<BYTE*>(descriptor.data()), &control, &revision));
     EXPECT_TRUE(control & SE_DACL_PROTECTED);  // nothing inherited from ProgramData
     EXPECT_TRUE(onlyTrustedMayChange(descriptor.data(), nullptr));
+}
+
+// What the installer gives the installation folder (wherever it is) and the
+// staging folder: owned by the administrators, nothing inherited, users
+// read and run the programs, and write staged updates only.
+TEST(InstallationFolderSecurity, OnlyTheStagingFolderTakesUsersWrites) {
+    const std::vector<BYTE> installation = securityDescriptorOf(kInstallationFolderSecurity);
+    const std::vector<BYTE> staging = securityDescriptorOf(kStagingFolderSecurity);
+    ASSERT_FALSE(installation.empty());
+    ASSERT_FALSE(staging.empty());
+    for (const std::vector<BYTE>* descriptor : {&installation, &staging}) {
+        EXPECT_EQ(static_cast<ACCESS_MASK>(FILE_ALL_ACCESS), grantedTo(*descriptor, WinLocalSystemSid));
+        EXPECT_EQ(static_cast<ACCESS_MASK>(FILE_ALL_ACCESS), grantedTo(*descriptor, WinBuiltinAdministratorsSid));
+        EXPECT_EQ(0u, grantedTo(*descriptor, WinWorldSid));
+        EXPECT_EQ(0u, grantedTo(*descriptor, WinAuthenticatedUserSid));
+        EXPECT_EQ(0u, grantedTo(*descriptor, WinBuiltinUsersSid) & (WRITE_DAC | WRITE_OWNER | FILE_DELETE_CHILD));
+        SECURITY_DESCRIPTOR_CONTROL control = 0;
+        DWORD revision = 0;
+        ASSERT_TRUE(GetSecurityDescriptorControl(const_cast<BYTE*>(descriptor->data()), &control, &revision));
+        EXPECT_TRUE(control & SE_DACL_PROTECTED);
+        PSID owner = nullptr;
+        BOOL defaulted = FALSE;
+        ASSERT_TRUE(GetSecurityDescriptorOwner(const_cast<BYTE*>(descriptor->data()), &owner, &defaulted));
+        BYTE administrators[SECURITY_MAX_SID_SIZE];
+        DWORD size = sizeof administrators;
+        ASSERT_TRUE(CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, administrators, &size));
+        EXPECT_TRUE(EqualSid(owner, administrators));
+    }
+    EXPECT_EQ(static_cast<ACCESS_MASK>(FILE_GENERIC_READ | FILE_GENERIC_EXECUTE),
+              grantedTo(installation, WinBuiltinUsersSid));
+    EXPECT_EQ(static_cast<ACCESS_MASK>(FILE_GENERIC_READ | FILE_GENERIC_EXECUTE | FILE_GENERIC_WRITE | DELETE),
+              grantedTo(staging, WinBuiltinUsersSid));
+    EXPECT_TRUE(onlyTrustedMayChange(installation.data(), nullptr));
+    EXPECT_FALSE(onlyTrustedMayChange(staging.data(), nullptr));
 }
 
 struct FolderSecurityCase {
