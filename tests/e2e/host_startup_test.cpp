@@ -201,6 +201,20 @@ INSTANTIATE_TEST_SUITE_P(
                     OutcomeCase{"otherbits", "0x3F3", "", {}, "", BoxIcon::None}),
     [](const testing::TestParamInfo<OutcomeCase>& info) { return std::string(info.param.name); });
 
+// The product hands over any text as its download page, and the shell
+// would start a program or a file it names: only a plain web address is
+// opened, anything else is logged and left.
+TEST(HostStartup, ADownloadPageThatIsNoWebAddressIsNotOpened) {
+    HostFixture host("e2epagefile");
+    ScopedEnvironment product({{"QMTP_FLAGS", "0x808"}, {"QMTP_URL", "C:\\windows\\system32\\winver.exe"}});
+    const DebugRun run = host.run("");
+    ASSERT_EQ(1u, run.boxes.size());
+    EXPECT_EQ(kNewVersion, run.boxes[0].text);
+    EXPECT_EQ(kExitFailure, run.exitCode);
+    EXPECT_TRUE(run.hasLine("W|Ignored a download page that is no http or https address (30 bytes)\n"))
+        << (run.lines.empty() ? std::string() : run.lines.back());
+}
+
 TEST(HostStartup, ACloudInstanceShowsNoCatalogueBox) {
     HostFixture host("e2ecloud");
     ScopedEnvironment product({{"QMTP_FLAGS", "0x800"}});
