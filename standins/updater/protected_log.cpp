@@ -21,9 +21,6 @@ constexpr unsigned kLayoutFields = 63;
 constexpr char kLayoutSeparator = '|';
 constexpr DWORD kShareNoDelete = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
-void freeLocal(void* memory) { LocalFree(memory); }
-using UniqueLocalMemory = UniqueHandle<NullInvalidTraits<void*, freeLocal>>;
-
 // Appends to the one file it holds open, never by its name again.
 class ProtectedLogAppender : public logging::Appender {
 public:

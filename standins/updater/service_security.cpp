@@ -2,7 +2,6 @@
 
 #include <sddl.h>
 
-#include "unique_handle.h"
 
 namespace {
 
@@ -13,9 +12,6 @@ constexpr char kServiceSecurity[] =
 constexpr ACCESS_MASK kChangeRights = FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_WRITE_EA | FILE_WRITE_ATTRIBUTES |
                                       FILE_DELETE_CHILD | DELETE | WRITE_DAC | WRITE_OWNER | GENERIC_WRITE |
                                       GENERIC_ALL;
-
-void freeLocal(void* memory) { LocalFree(memory); }
-using UniqueLocalMemory = UniqueHandle<NullInvalidTraits<void*, freeLocal>>;
 
 bool isWellKnown(PSID sid, WELL_KNOWN_SID_TYPE type) {
     BYTE known[SECURITY_MAX_SID_SIZE];

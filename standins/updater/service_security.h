@@ -9,6 +9,12 @@
 
 #include <vector>
 
+#include "unique_handle.h"
+
+// Memory the security functions hand out with LocalAlloc.
+inline void freeLocalMemory(void* memory) { LocalFree(memory); }
+using UniqueLocalMemory = UniqueHandle<NullInvalidTraits<void*, freeLocalMemory>>;
+
 // The folders of the privileged updaters' log: SYSTEM and Administrators
 // may change them, users only read (inherited by the log file); not
 // inheriting anything from the folder above.
