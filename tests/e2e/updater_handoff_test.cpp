@@ -253,6 +253,18 @@ protected:
     const std::string service = quoted(testBinaryDirectory() + "qmUpdaterService.exe");
 };
 
+// The log is every user's to read: the user's token in the command that
+// restarts the host is logged hidden.
+TEST_F(UpdaterService, LogsNoTokenInClear) {
+    const std::string command = quoted(host()) + " -scene 1 -token s3cret-value -title \"quorvelmeet://open?token=s3cret-too\"";
+    ASSERT_TRUE(runServiceWith(product, work.path() + "\\elsewhere", dst(), command));
+    const std::string log = readWholeFile(logPath());
+    EXPECT_NE(std::string::npos, log.find("updater service: argument: '" + quoted(host()) +
+                                          " -scene 1 -token (hidden) -title \"quorvelmeet://open?token=(hidden)\"'"))
+        << log;
+    EXPECT_EQ(std::string::npos, log.find("s3cret")) << log;
+}
+
 // The service runs as SYSTEM and any interactive user may start it with
 // arguments of their choice, after making folders of the common application
 // data folder (where every user may create folders) links to wherever they
