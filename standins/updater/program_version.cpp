@@ -31,6 +31,7 @@ bool programVersion(const std::string& program, std::string& version) {
         !query(block.data(), "\\", reinterpret_cast<void**>(&fixed), &length) || !fixed || length < sizeof *fixed)
         return false;
     version = std::to_string(HIWORD(fixed->dwFileVersionMS)) + "." + std::to_string(LOWORD(fixed->dwFileVersionMS)) +
-              "." + std::to_string(HIWORD(fixed->dwFileVersionLS)) + "." + std::to_string(LOWORD(fixed->dwFileVersionLS));
+              "." + std::to_string(HIWORD(fixed->dwFileVersionLS)) + "." +
+              std::to_string(LOWORD(fixed->dwFileVersionLS));
     return true;
 }

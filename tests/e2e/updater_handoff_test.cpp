@@ -256,7 +256,8 @@ protected:
 // The log is every user's to read: the user's token in the command that
 // restarts the host is logged hidden.
 TEST_F(UpdaterService, LogsNoTokenInClear) {
-    const std::string command = quoted(host()) + " -scene 1 -token s3cret-value -title \"quorvelmeet://open?token=s3cret-too\"";
+    const std::string command =
+        quoted(host()) + " -scene 1 -token s3cret-value -title \"quorvelmeet://open?token=s3cret-too\"";
     ASSERT_TRUE(runServiceWith(product, work.path() + "\\elsewhere", dst(), command));
     const std::string log = readWholeFile(logPath());
     EXPECT_NE(std::string::npos, log.find("updater service: argument: '" + quoted(host()) +
@@ -441,7 +442,8 @@ const BadFolder kBadFolders[] = {
      "it is signed for product " QM_HANDOFF_PRODUCT "-other, not " QM_HANDOFF_PRODUCT},
     // A fresh installation has no update's manifest yet: its host's own
     // release (the driver carries the host's version) is the floor.
-    {"OlderThanTheInstalledRelease", "library-1", [](const std::string&) {}, "version 1.0 is older than the installed 1."},
+    {"OlderThanTheInstalledRelease", "library-1", [](const std::string&) {},
+     "version 1.0 is older than the installed 1."},
 };
 
 DWORD UpdaterHandoff::runUpdaterOn(const std::string& folder, const char* version) const {

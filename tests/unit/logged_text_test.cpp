@@ -20,7 +20,8 @@ INSTANTIATE_TEST_SUITE_P(
     Texts, TokensInLogs,
     testing::Values(
         HiddenCase{"-token s3cret -scene 2", "-token (hidden) -scene 2"},
-        HiddenCase{"\"C:\\Q\\quorvelmeet.exe\" -scene 2 -token s3cret", "\"C:\\Q\\quorvelmeet.exe\" -scene 2 -token (hidden)"},
+        HiddenCase{"\"C:\\Q\\quorvelmeet.exe\" -scene 2 -token s3cret",
+                   "\"C:\\Q\\quorvelmeet.exe\" -scene 2 -token (hidden)"},
         // As the service logs -cmd, and as the elevated updater's parameter text ends.
         HiddenCase{"'\"C:\\Q\\q.exe\" -token s3cret'", "'\"C:\\Q\\q.exe\" -token (hidden)'"},
         HiddenCase{"-cmd 'q.exe -token s3cret -title T'", "-cmd 'q.exe -token (hidden) -title T'"},
@@ -52,8 +53,9 @@ INSTANTIATE_TEST_SUITE_P(
     Urls, DownloadPage,
     testing::Values(PageCase{"https://example.com/download", true}, PageCase{"http://example.com/d?v=1&x=%20", true},
                     PageCase{"HTTPS://EXAMPLE.COM/", true}, PageCase{"https://", false}, PageCase{"", false},
-                    PageCase{"file:///C:/Windows/System32/calc.exe", false}, PageCase{"C:\\Windows\\notepad.exe", false},
-                    PageCase{"calc", false}, PageCase{"ms-settings:", false}, PageCase{"\\\\server\\share\\x.exe", false},
+                    PageCase{"file:///C:/Windows/System32/calc.exe", false},
+                    PageCase{"C:\\Windows\\notepad.exe", false}, PageCase{"calc", false},
+                    PageCase{"ms-settings:", false}, PageCase{"\\\\server\\share\\x.exe", false},
                     PageCase{" https://example.com", false}, PageCase{"https://example.com/a b", false},
                     PageCase{"https://example.com/\"x", false}, PageCase{"https://example.com/'x", false},
                     PageCase{"https://example.com/\tx", false}, PageCase{"https://example.com/\x7f", false},
