@@ -51,6 +51,10 @@ void passOnLowMemory(const QMStandAlone& application, BOOL& lowMemory) {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
+    // Before any DLL is loaded by name: the application's and the system's
+    // folders only, never the current directory or PATH (a link may start
+    // the host in any directory).
+    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
     const bool crashReporting = std::strstr(commandLine, "-no_crash_report") == nullptr &&
                                 std::strstr(commandLine, "-cloud_instance") == nullptr;
     if (crashReporting)

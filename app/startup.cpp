@@ -45,7 +45,7 @@ bool QMStandAlone::initialize() {
 
     std::string updatePath;
     if (readRegistryString(key, "updateFilePath", updatePath) || skipUpdates)
-        removeStagedLibraryFolder(stagedLibraryFolder(updatePath, params.client));
+        removeStagedLibraryFolder(updatePath, params.client);
 
     if (libraryDirectory.empty() || updatePath.empty()) {
         MessageBoxA(nullptr, "Invalid library directory configuration (NULL).\nClosing application.", "ERROR",

@@ -5,6 +5,8 @@
 #include <shellapi.h>
 
 #include "catalogue_box.h"
+#include "debug_log.h"
+#include "download_page.h"
 #include "entry_point_binding.h"
 #include "entry_points.h"
 #include "host_state.h"
@@ -48,8 +50,13 @@ void onUpdateCheckDone(QMStandAlone& application) {
         else
             showCatalogueBox(params, window, kMsgUpdateFailed, kMsgCaptionWarning, kSystemModalError);
         reportState(kStateEnded);
-        if (downloadPage && !data.url.empty())
-            ShellExecuteA(nullptr, "open", data.url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+        if (downloadPage && !data.url.empty()) {
+            if (isOpenableDownloadPage(data.url))
+                ShellExecuteA(nullptr, "open", data.url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+            else
+                debugLog(kLogWarning, "Ignored a download page that is no http or https address (%u bytes)",
+                         static_cast<unsigned>(data.url.size()));
+        }
         PostQuitMessage(-1);
         return;
     }
