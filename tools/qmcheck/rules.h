@@ -1,0 +1,42 @@
+#pragma once
+// The rules of the product library's contract, judged from what a host run
+// recorded.
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "call_tracer.h"
+#include "library_exports.h"
+
+enum class Verdict { Pass, Fail, NotApplicable };
+
+struct RuleResult {
+    std::string rule;  // its short name, as printed
+    Verdict verdict;
+    std::string evidence;
+};
+
+struct CheckLimits {
+    double mainThreadBudgetMs = 100;
+    double stopBudgetMs = 1000;
+    // Growth per reset above which a count fails: threads, handles, bytes.
+    double threadsPerReset = 0.5;
+    double handlesPerReset = 1.0;
+    double committedBytesPerReset = 256.0 * 1024;
+};
+
+// What one scenario's host run left behind.
+struct ScenarioRun {
+    TraceRecord trace;
+    std::vector<int32_t> states;  // the owner's state reports, in order
+    bool killed = false;          // it did not end by itself
+    // The product starts between which the resets in a row ran (from, to).
+    int rowFrom = 0;
+    int rowTo = 0;
+};
+
+RuleResult checkExports(const LibraryExports& exports);
+// Every rule but the exports, in the order they are printed.
+std::vector<RuleResult> checkRun(const ScenarioRun& run, const CheckLimits& limits);
