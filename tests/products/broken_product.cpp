@@ -2,7 +2,11 @@
 // qmcheck's tests; built once per rule with one BROKEN_* definition. Apart
 // from that rule each is a correct, minimal product: it answers the update
 // check at once, stores its loop in qmStart, resets when the owner asks and
-// reports stopped from qmStop.
+// reports stopped from qmStop. Like most products it uses the C++ thread
+// library on the host's threads (a lock in the update check, a short-lived
+// thread in qmStart and qmStop). Built without a definition it is
+// qmcheck_floor.dll, qmcheck's measure of what the host and this run-time
+// add over resets by themselves.
 //
 //   BROKEN_MISSING_EXPORT       exports no qmResize
 //   BROKEN_LOOP_LATE            stores its loop from a thread after qmStart returned
@@ -10,12 +14,13 @@
 //   BROKEN_SLOW_EVENT           blocks the main thread 300 ms in qmWinEvent on a key press
 //   BROKEN_SLOW_STOP            takes 1.5 s in qmStop
 //   BROKEN_THREAD_AFTER_STOP    its thread ends only 100 ms after qmStop returned
-//   BROKEN_LEAKS                keeps two event handles and 1 MB per start
+//   BROKEN_LEAKS                keeps eight event handles and 4 MB per start
 //   BROKEN_NO_STOPPED           never calls productStopped
 //   BROKEN_CALL_AFTER_STOPPED   calls hideCursor after productStopped
 #include <windows.h>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 #include "qm/loop_delegate.h"
@@ -42,6 +47,11 @@ Loop loop;
 qm::QMLoopDelegate* delegate = nullptr;
 std::thread worker;
 std::atomic<bool> stopping{false};
+std::mutex updateLock;
+
+void runShortThread() {
+    std::thread([] {}).join();
+}
 
 #ifdef BROKEN_THREAD_AFTER_STOP
 // The thread outlives qmStop, so the library may not go while it runs.
@@ -55,6 +65,7 @@ void pinLibrary() {
 }  // namespace
 
 EXPORT bool __cdecl qmUpdateSystem(qm::LaunchParameters*, HWND, QMUpdateCheckDoneFn done, void*) {
+    std::lock_guard<std::mutex> lock(updateLock);
     done();
     return true;
 }
@@ -72,6 +83,7 @@ EXPORT int __cdecl qmIsFullScreen() { return 0; }
 EXPORT int __cdecl qmStart(qm::QMLoopDelegate* hostDelegate, int, int, HWND, HWND, int) {
     delegate = hostDelegate;
     stopping = false;
+    runShortThread();
 #if defined(BROKEN_LOOP_LATE)
     worker = std::thread([hostDelegate] {
         Sleep(20);
@@ -89,9 +101,9 @@ EXPORT int __cdecl qmStart(qm::QMLoopDelegate* hostDelegate, int, int, HWND, HWN
     }).detach();
 #endif
 #if defined(BROKEN_LEAKS)
-    CreateEventA(nullptr, FALSE, FALSE, nullptr);
-    CreateEventA(nullptr, FALSE, FALSE, nullptr);
-    VirtualAlloc(nullptr, 1024 * 1024, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    for (int i = 0; i < 8; ++i)
+        CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    VirtualAlloc(nullptr, 4 * 1024 * 1024, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
 #endif
     delegate->productReady();
     return 0;
@@ -99,6 +111,7 @@ EXPORT int __cdecl qmStart(qm::QMLoopDelegate* hostDelegate, int, int, HWND, HWN
 
 EXPORT void __cdecl qmStop() {
     stopping = true;
+    runShortThread();
     if (worker.joinable())
         worker.join();
 #if defined(BROKEN_SLOW_STOP)
@@ -110,6 +123,9 @@ EXPORT void __cdecl qmStop() {
 #if defined(BROKEN_CALL_AFTER_STOPPED)
     delegate->hideCursor();
 #endif
+    // The host may still pass on an owner's doReset until it unloads the
+    // library: a stopped product asks for nothing.
+    delegate = nullptr;
 }
 
 #if !defined(BROKEN_MISSING_EXPORT)

@@ -316,6 +316,9 @@ EXPORT void __cdecl qmStop() {
         return;
     runDelegateCalls(setting("QMTP_ON_STOP"));
     delegate->productStopped();
+    // The host may still pass on an owner's doReset until it unloads the
+    // library: a stopped product asks for nothing.
+    delegate = nullptr;
 }
 
 #ifndef TEST_PRODUCT_WITHOUT_WINDOW_EVENTS

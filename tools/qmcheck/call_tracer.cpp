@@ -145,6 +145,8 @@ void CallTracer::arm(DWORD address, unsigned role, const std::string& name) {
 }
 
 void CallTracer::libraryLoaded(DWORD base) {
+    if (library_.size)
+        libraryUnloaded();  // its unload went unreported
     library_ = {base, imageSize(process_, base)};
     librarySerial_ = threadSerial_ + 1;
     for (const auto& entry : exports_.rvas)
@@ -175,8 +177,9 @@ bool CallTracer::onBreakpoint(DWORD threadId, DWORD address) {
     if (breakpoint.roles & kDelegateSlot) {
         DWORD caller = 0;
         readDword(process_, context.Esp, caller);
-        // Only the library's calls: the host asks canClose itself.
-        if (library_.contains(caller))
+        // Only the library's calls (the host asks canClose itself): from its
+        // code, or a tail call from a call into it that has not returned.
+        if (library_.contains(caller) || !frames_[threadId].empty())
             record_.delegateCalls.push_back({breakpoint.name, context.Ecx, threadId, now()});
     }
     // Step over the original instruction, then put the breakpoint back.
@@ -198,6 +201,14 @@ bool CallTracer::onSingleStep(DWORD threadId) {
         return false;
     const DWORD address = step->second;
     stepping_.erase(step);
+    // Not every system clears the trap flag after the step.
+    auto thread = threads_.find(threadId);
+    CONTEXT context = {};
+    context.ContextFlags = CONTEXT_CONTROL;
+    if (thread != threads_.end() && GetThreadContext(thread->second.handle, &context)) {
+        context.EFlags &= ~kTrapFlag;
+        SetThreadContext(thread->second.handle, &context);
+    }
     auto found = breakpoints_.find(address);
     if (found != breakpoints_.end() && --found->second.stepping == 0) {
         SIZE_T done = 0;

@@ -34,6 +34,7 @@ constexpr int kDefaultStrictness = 2;
 constexpr int kMaxStrictness = 10;
 constexpr const char* kHostFile = "quorvelmeet.exe";
 constexpr const char* kCrashReporterFile = "CrashRpt1403.dll";
+constexpr const char* kFloorClient = "qmcheck_floor";
 
 struct Tally {
     int passed = 0;
@@ -76,7 +77,9 @@ bool install(const std::string& library, const std::string& client, const std::s
         if (name != kDefaultProductLibraryFile)
             copied = CopyFileA((from + name).c_str(), (folder + "\\" + name).c_str(), FALSE);
     }
-    return copied && CopyFileA(library.c_str(), (folder + "\\" + client + ".dll").c_str(), FALSE);
+    const std::string floor = std::string(kFloorClient) + ".dll";
+    return copied && CopyFileA((from + floor).c_str(), (folder + "\\" + floor).c_str(), FALSE) &&
+           CopyFileA(library.c_str(), (folder + "\\" + client + ".dll").c_str(), FALSE);
 }
 
 int usage() {
@@ -137,7 +140,7 @@ int main(int argc, char** argv) {
     setup.exports = &exports;
     setup.resetsInRow = 4 * strictness;
     setup.burst = 2 * strictness + 1;
-    const CheckLimits limits;
+    CheckLimits limits;
 
     std::printf("qmcheck %s (strictness %d: %d resets in a row, bursts of %d; budgets %.0f ms a main-thread call, "
                 "%.0f ms for qmStop)\n",
@@ -150,9 +153,27 @@ int main(int argc, char** argv) {
     const Scenario* list = scenarios(count);
     // The host does not start a library that misses an entry point it
     // requires: it shows its boxes and waits to be closed.
-    if (!exports.readable || !exports.missingRequired.empty())
+    const bool runs = exports.readable && exports.missingRequired.empty();
+    if (!runs) {
         std::printf("scenarios: not run, the host would not start this library\n");
-    for (size_t i = 0; i < count && exports.readable && exports.missingRequired.empty(); ++i) {
+    } else {
+        // What the host adds over resets with a library that adds nothing.
+        const LibraryExports floorExports = readLibraryExports(ownDirectory() + kFloorClient + ".dll");
+        CheckSetup floorSetup = setup;
+        floorSetup.client = kFloorClient;
+        floorSetup.libraryFile = folder.path() + "\\" + kFloorClient + ".dll";
+        floorSetup.exports = &floorExports;
+        std::printf("floor (%s.dll): ", kFloorClient);
+        std::fflush(stdout);
+        limits.floor = growthOverRow(runOwnerResets(floorSetup));
+        if (!limits.floor.measured) {
+            std::fprintf(stderr, "qmcheck: the floor library %s.dll did not run through its resets\n", kFloorClient);
+            return kExitCannotRun;
+        }
+        std::printf("a reset adds %+.1f threads, %+.1f handles, %+.0f KB of committed memory\n",
+                    limits.floor.threads, limits.floor.handles, limits.floor.committedBytes / 1024);
+    }
+    for (size_t i = 0; i < count && runs; ++i) {
         std::printf("scenario %zu, %s: %s\n", i + 1, list[i].name, list[i].covers);
         std::fflush(stdout);
         const ScenarioRun run = list[i].run(setup);

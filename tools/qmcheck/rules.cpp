@@ -129,41 +129,27 @@ RuleResult noThreadAfterStop(const ScenarioRun& run) {
 
 RuleResult noGrowthOverResets(const ScenarioRun& run, const CheckLimits& limits) {
     const char* rule = "no-growth";
-    const int resets = run.rowTo - run.rowFrom;
-    if (resets < 2 || run.rowTo > static_cast<int>(run.trace.starts.size()))
+    const Growth growth = growthOverRow(run);
+    if (!growth.measured)
         return notApplicable(rule, "no resets in a row");
     const ResourceCount& first = run.trace.starts[run.rowFrom - 1].resources;
     const ResourceCount& last = run.trace.starts[run.rowTo - 1].resources;
-    // The lowest count of the later half against the highest of the earlier
-    // half: a steady leak shows as at least one reset's growth between
-    // them, while a thread or buffer that passes now and then does not.
-    auto grows = [&](auto member) {
-        double earlier = 0, later = 1e300;
-        const int middle = run.rowFrom + resets / 2;
-        for (int i = run.rowFrom; i <= run.rowTo; ++i) {
-            const double value = static_cast<double>(run.trace.starts[i - 1].resources.*member);
-            if (i <= middle)
-                earlier = std::max(earlier, value);
-            else
-                later = std::min(later, value);
-        }
-        return later - earlier;
-    };
-    const double threads = grows(&ResourceCount::threads);
-    const double handles = grows(&ResourceCount::handles);
-    const double bytes = grows(&ResourceCount::committedBytes);
     const std::string evidence =
-        format("over %d resets: threads %zu -> %zu, handles %zu -> %zu, committed memory %llu KB -> %llu KB", resets,
-               first.threads, last.threads, first.handles, last.handles, first.committedBytes / 1024,
-               last.committedBytes / 1024);
+        format("over %d resets: threads %zu -> %zu, handles %zu -> %zu, committed memory %llu KB -> %llu KB "
+               "(a reset: %+.1f threads, %+.1f handles, %+.0f KB; the floor %+.1f, %+.1f, %+.0f KB)",
+               run.rowTo - run.rowFrom, first.threads, last.threads, first.handles, last.handles,
+               first.committedBytes / 1024, last.committedBytes / 1024, growth.threads, growth.handles,
+               growth.committedBytes / 1024, limits.floor.threads, limits.floor.handles,
+               limits.floor.committedBytes / 1024);
     std::vector<std::string> growing;
-    if (threads >= limits.threadsPerReset)
-        growing.push_back(format("threads (+%.1f a reset)", threads));
-    if (handles >= limits.handlesPerReset)
-        growing.push_back(format("handles (+%.1f a reset)", handles));
-    if (bytes >= limits.committedBytesPerReset)
-        growing.push_back(format("committed memory (+%.0f KB a reset)", bytes / 1024));
-    return growing.empty() ? pass(rule, evidence) : fail(rule, join(growing, ", ") + " grow; " + evidence);
+    if (growth.threads - limits.floor.threads >= limits.threadsPerReset)
+        growing.push_back("threads");
+    if (growth.handles - limits.floor.handles >= limits.handlesPerReset)
+        growing.push_back("handles");
+    if (growth.committedBytes - limits.floor.committedBytes >= limits.committedBytesPerReset)
+        growing.push_back("committed memory");
+    return growing.empty() ? pass(rule, evidence)
+                           : fail(rule, join(growing, ", ") + " grow beyond the floor; " + evidence);
 }
 
 // The host reports 6 before each update check; the library reports 1
@@ -226,6 +212,34 @@ RuleResult noCallAfterStopped(const ScenarioRun& run) {
 }
 
 }  // namespace
+
+Growth growthOverRow(const ScenarioRun& run) {
+    Growth growth;
+    const int samples = run.rowTo - run.rowFrom + 1;
+    if (samples < 3 || run.rowFrom < 1 || run.rowTo > static_cast<int>(run.trace.starts.size()))
+        return growth;
+    // The least count of the later half against the least of the earlier
+    // half, over the distance between the halves: a steady leak shows in
+    // full, a thread or buffer that is there at one count and gone at the
+    // next does not.
+    const int half = samples / 2;
+    auto slope = [&](auto member) {
+        double earlier = 1e300, later = 1e300;
+        for (int i = 0; i < samples; ++i) {
+            const double value = static_cast<double>(run.trace.starts[run.rowFrom - 1 + i].resources.*member);
+            if (i < half)
+                earlier = std::min(earlier, value);
+            else if (i >= samples - half)
+                later = std::min(later, value);
+        }
+        return (later - earlier) / (samples - half);
+    };
+    growth.measured = true;
+    growth.threads = slope(&ResourceCount::threads);
+    growth.handles = slope(&ResourceCount::handles);
+    growth.committedBytes = slope(&ResourceCount::committedBytes);
+    return growth;
+}
 
 RuleResult checkExports(const LibraryExports& exports) {
     const char* rule = "exports";

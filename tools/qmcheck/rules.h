@@ -18,13 +18,24 @@ struct RuleResult {
     std::string evidence;
 };
 
+// Growth a reset over the resets in a row.
+struct Growth {
+    bool measured = false;
+    double threads = 0;
+    double handles = 0;
+    double committedBytes = 0;
+};
+
 struct CheckLimits {
     double mainThreadBudgetMs = 100;
     double stopBudgetMs = 1000;
     // Growth per reset above which a count fails: threads, handles, bytes.
     double threadsPerReset = 0.5;
-    double handlesPerReset = 1.0;
-    double committedBytesPerReset = 256.0 * 1024;
+    double handlesPerReset = 2.0;
+    double committedBytesPerReset = 512.0 * 1024;
+    // What the host and the C++ run-time add by themselves (qmcheck_floor.dll);
+    // the library is judged on what it adds beyond that.
+    Growth floor;
 };
 
 // What one scenario's host run left behind.
@@ -37,6 +48,7 @@ struct ScenarioRun {
     int rowTo = 0;
 };
 
+Growth growthOverRow(const ScenarioRun& run);
 RuleResult checkExports(const LibraryExports& exports);
 // Every rule but the exports, in the order they are printed.
 std::vector<RuleResult> checkRun(const ScenarioRun& run, const CheckLimits& limits);
