@@ -28,7 +28,7 @@ const LibraryCase kCases[] = {
     {"broken_slow_event.dll", " main-thread-budget", "qmWinEvent"},
     {"broken_slow_stop.dll", " stop-budget", "qmStop calls"},
     {"broken_thread_after_stop.dll", " no-thread-after-stop", "waits in a call from library+"},
-    {"broken_leaks.dll", " no-growth", "handles (+"},
+    {"broken_leaks.dll", " no-growth", "handles, committed memory grow beyond the floor"},
     {"broken_no_stopped.dll", " state-order", "productStopped called 0 times"},
     {"broken_call_after_stopped.dll", " no-call-after-stopped", "called hideCursor on its delegate after"},
 };

@@ -12,7 +12,7 @@
 //   BROKEN_LOOP_LATE            stores its loop from a thread after qmStart returned
 //   BROKEN_THROWS               lets an exception out of qmWinEvent on a key press
 //   BROKEN_SLOW_EVENT           blocks the main thread 300 ms in qmWinEvent on a key press
-//   BROKEN_SLOW_STOP            takes 1.5 s in qmStop
+//   BROKEN_SLOW_STOP            takes 3 s in qmStop
 //   BROKEN_THREAD_AFTER_STOP    its thread ends only 100 ms after qmStop returned
 //   BROKEN_LEAKS                keeps eight event handles and 4 MB per start
 //   BROKEN_NO_STOPPED           never calls productStopped
@@ -115,7 +115,7 @@ EXPORT void __cdecl qmStop() {
     if (worker.joinable())
         worker.join();
 #if defined(BROKEN_SLOW_STOP)
-    Sleep(1500);
+    Sleep(3000);
 #endif
 #if !defined(BROKEN_NO_STOPPED)
     delegate->productStopped();

@@ -56,6 +56,16 @@ std::function<bool(const DEBUG_EVENT&, HANDLE)> CallTracer::hook() {
     };
 }
 
+void CallTracer::countResources() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (record_.starts.empty() || !process_)
+        return;
+    ResourceCount& count = record_.starts.back().resources;
+    count.threads = threads_.size();
+    count.handles = countHandles(process_);
+    count.committedBytes = committedPrivateBytes(process_);
+}
+
 TraceRecord CallTracer::record() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return record_;
@@ -73,20 +83,12 @@ bool CallTracer::onEvent(const DEBUG_EVENT& event, HANDLE process) {
         const CREATE_PROCESS_DEBUG_INFO& info = event.u.CreateProcessInfo;
         mainThread_ = event.dwThreadId;
         record_.processId = event.dwProcessId;
-        DWORD stackBase = 0;
-        readDword(process, address32(info.lpThreadLocalBase) + 4, stackBase);
-        threads_[event.dwThreadId] = {info.hThread, stackBase,
-                                      static_cast<DWORD>(reinterpret_cast<UINT_PTR>(info.lpStartAddress)),
-                                      ++threadSerial_};
+        addThread(event.dwThreadId, info.hThread, info.lpThreadLocalBase, info.lpStartAddress);
         return false;
     }
     case CREATE_THREAD_DEBUG_EVENT: {
         const CREATE_THREAD_DEBUG_INFO& info = event.u.CreateThread;
-        DWORD stackBase = 0;
-        readDword(process, address32(info.lpThreadLocalBase) + 4, stackBase);
-        threads_[event.dwThreadId] = {info.hThread, stackBase,
-                                      static_cast<DWORD>(reinterpret_cast<UINT_PTR>(info.lpStartAddress)),
-                                      ++threadSerial_};
+        addThread(event.dwThreadId, info.hThread, info.lpThreadLocalBase, info.lpStartAddress);
         return false;
     }
     case EXIT_THREAD_DEBUG_EVENT:
@@ -121,6 +123,12 @@ bool CallTracer::onEvent(const DEBUG_EVENT& event, HANDLE process) {
     default:
         return false;
     }
+}
+
+void CallTracer::addThread(DWORD id, HANDLE handle, const void* threadBlock, LPTHREAD_START_ROUTINE start) {
+    DWORD stackBase = 0;  // the second word of the thread's block
+    readDword(process_, address32(threadBlock) + 4, stackBase);
+    threads_[id] = {handle, stackBase, static_cast<DWORD>(reinterpret_cast<UINT_PTR>(start)), ++threadSerial_};
 }
 
 void CallTracer::arm(DWORD address, unsigned role, const std::string& name) {
@@ -228,6 +236,7 @@ void CallTracer::callEntered(DWORD threadId, const std::string& name, const CONT
     call.onMainThread = threadId == mainThread_;
     call.start = static_cast<int>(record_.starts.size());
     call.startedAt = now();
+    call.heldBefore = heldSeconds_;
     record_.calls.push_back(call);
     frames_[threadId].push_back({record_.calls.size() - 1, returnAddress, context.Esp});
     arm(returnAddress, kReturn, {});
@@ -235,8 +244,6 @@ void CallTracer::callEntered(DWORD threadId, const std::string& name, const CONT
         DWORD delegate = 0;
         readDword(process_, context.Esp + 4, delegate);
         productStarted(delegate);
-        // The counting above held the process: it is not the product's time.
-        record_.calls.back().startedAt = now();
     }
 }
 
@@ -247,6 +254,7 @@ void CallTracer::callReturned(DWORD threadId, DWORD address, const CONTEXT& cont
     TracedCall& call = record_.calls[frames.back().call];
     frames.pop_back();
     call.endedAt = now();
+    call.heldUntilEnd = heldSeconds_;
     call.result = context.Eax;
     if (call.name == "qmStart")
         startReturned();
@@ -258,9 +266,6 @@ void CallTracer::productStarted(DWORD delegate) {
     ProductStart start;
     start.delegate = delegate;
     start.at = now();
-    start.resources.threads = threads_.size();
-    start.resources.handles = countHandles(process_);
-    start.resources.committedBytes = committedPrivateBytes(process_);
     record_.starts.push_back(start);
     // The host's delegate operations, called by slot.
     DWORD table = 0;
@@ -288,6 +293,7 @@ void CallTracer::startReturned() {
 }
 
 void CallTracer::stopReturned(DWORD currentThread) {
+    const double began = now();
     StopCheck check;
     check.start = static_cast<int>(record_.starts.size());
     for (const auto& entry : threads_) {
@@ -305,4 +311,5 @@ void CallTracer::stopReturned(DWORD currentThread) {
         }
     }
     record_.stops.push_back(check);
+    heldSeconds_ += now() - began;
 }

@@ -28,8 +28,10 @@ struct TracedCall {
     int start = 0;         // the product start it belongs to (0: before the first)
     double startedAt = 0;  // seconds since the run began
     double endedAt = -1;   // -1: it never returned
+    double heldBefore = 0; // the debugger's own holds before it began, and then up to its end
+    double heldUntilEnd = 0;
     DWORD result = 0;      // EAX on return
-    double milliseconds() const { return (endedAt - startedAt) * 1000.0; }
+    double milliseconds() const { return (endedAt - startedAt - (heldUntilEnd - heldBefore)) * 1000.0; }
 };
 
 struct DelegateCall {
@@ -42,7 +44,7 @@ struct DelegateCall {
 struct ProductStart {
     DWORD delegate = 0;
     double at = 0;
-    ResourceCount resources;  // as qmStart was entered
+    ResourceCount resources;  // once the start has settled (resets in a row only)
     bool returned = false;
     DWORD loop = 0;           // the delegate's loop as qmStart returned
 };
@@ -71,6 +73,9 @@ public:
     std::function<bool(const DEBUG_EVENT&, HANDLE)> hook();
 
     TraceRecord record() const;
+    // Counts the process's threads, handles and committed memory now, for
+    // the latest product start.
+    void countResources();
     // Waits until `ready` says yes to the record so far; false on time-out.
     bool waitUntil(const std::function<bool(const TraceRecord&)>& ready, DWORD timeoutMs) const;
 
@@ -97,6 +102,7 @@ private:
     bool onEvent(const DEBUG_EVENT& event, HANDLE process);
     bool onBreakpoint(DWORD threadId, DWORD address);
     bool onSingleStep(DWORD threadId);
+    void addThread(DWORD id, HANDLE handle, const void* threadBlock, LPTHREAD_START_ROUTINE start);
     void arm(DWORD address, unsigned role, const std::string& name);
     void libraryLoaded(DWORD base);
     void libraryUnloaded();
@@ -106,6 +112,8 @@ private:
     void startReturned();
     void stopReturned(DWORD currentThread);
     double now() const;
+    // Time the debugger itself held the process, left out of call times.
+    double heldSeconds_ = 0;
 
     const LibraryExports& exports_;
     const std::string libraryFile_;

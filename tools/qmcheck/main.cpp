@@ -9,7 +9,8 @@
 // prints one line per rule and scenario (pass, fail with the evidence, or
 // not applicable), then a summary. Exit code 0: every rule held; 1: a rule
 // failed; 2: the check could not run. N (1 to 10, default 2) sets how
-// many resets run in a row (4 N) and in the burst (2 N + 1).
+// many resets run in a row (4 N) and in the burst (2 N + 1), and the time
+// budgets: 200 ms / N for a call on the main thread, 2000 ms / N for qmStop.
 #include <windows.h>
 
 #include <cstdio>
@@ -32,6 +33,8 @@ constexpr int kExitFailed = 1;
 constexpr int kExitCannotRun = 2;
 constexpr int kDefaultStrictness = 2;
 constexpr int kMaxStrictness = 10;
+constexpr double kMainThreadBudgetTimesStrictnessMs = 200;
+constexpr double kStopBudgetTimesStrictnessMs = 2000;
 constexpr const char* kHostFile = "quorvelmeet.exe";
 constexpr const char* kCrashReporterFile = "CrashRpt1403.dll";
 constexpr const char* kFloorClient = "qmcheck_floor";
@@ -141,6 +144,8 @@ int main(int argc, char** argv) {
     setup.resetsInRow = 4 * strictness;
     setup.burst = 2 * strictness + 1;
     CheckLimits limits;
+    limits.mainThreadBudgetMs = kMainThreadBudgetTimesStrictnessMs / strictness;
+    limits.stopBudgetMs = kStopBudgetTimesStrictnessMs / strictness;
 
     std::printf("qmcheck %s (strictness %d: %d resets in a row, bursts of %d; budgets %.0f ms a main-thread call, "
                 "%.0f ms for qmStop)\n",

@@ -27,8 +27,8 @@ struct Growth {
 };
 
 struct CheckLimits {
-    double mainThreadBudgetMs = 100;
-    double stopBudgetMs = 1000;
+    double mainThreadBudgetMs = 0;
+    double stopBudgetMs = 0;
     // Growth per reset above which a count fails: threads, handles, bytes.
     double threadsPerReset = 0.5;
     double handlesPerReset = 2.0;

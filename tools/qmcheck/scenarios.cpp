@@ -16,6 +16,7 @@ constexpr DWORD kRestartTimeoutMs = 30000;
 constexpr DWORD kSettleTimeoutMs = 10000;
 // No new product start for this long: a burst of resets is over.
 constexpr DWORD kQuietAfterBurstMs = 3000;
+constexpr DWORD kQuietBeforeCountMs = 300;
 constexpr int kCloseAttempts = 20;
 constexpr UINT kKilledExitCode = 0xDEAD;
 constexpr DWORD kCloseIntervalMs = 500;
@@ -49,6 +50,13 @@ public:
                !tracer_.record().exited;
     }
     size_t starts() const { return tracer_.record().starts.size(); }
+    // Counts once the start is over and its reset worker and please-wait
+    // thread have gone, so that what passes is not counted.
+    void countAfterStart() {
+        settle();
+        Sleep(kQuietBeforeCountMs);
+        tracer_.countResources();
+    }
 
     // Waits until the host's main thread has taken every message sent before.
     void settle() const {
@@ -127,10 +135,12 @@ ScenarioRun runOwnerResets(const CheckSetup& setup) {
         // Each reset waits for the product's start after it: the counts
         // taken at each start are then comparable.
         rowEnd = 1;
+        host.countAfterStart();
         for (int reset = 1; reset <= setup.resetsInRow; ++reset) {
             host.reset("-scene " + std::to_string(reset));
             if (!host.waitForStart(static_cast<size_t>(reset) + 1, kRestartTimeoutMs))
                 break;
+            host.countAfterStart();
             rowEnd = reset + 1;
         }
         if (rowEnd == setup.resetsInRow + 1) {
