@@ -48,6 +48,7 @@ qm::QMLoopDelegate* delegate = nullptr;
 std::thread worker;
 std::atomic<bool> stopping{false};
 std::mutex updateLock;
+std::mutex delegateLock;  // between qmReset and the end of qmStop
 
 void runShortThread() {
     std::thread([] {}).join();
@@ -117,15 +118,23 @@ EXPORT void __cdecl qmStop() {
 #if defined(BROKEN_SLOW_STOP)
     Sleep(3000);
 #endif
-#if !defined(BROKEN_NO_STOPPED)
-    delegate->productStopped();
+    // The host may pass on an owner's doReset on the main thread while this
+    // runs, and until it unloads the library: a stopped product asks for
+    // nothing.
+    qm::QMLoopDelegate* stopped;
+    {
+        std::lock_guard<std::mutex> lock(delegateLock);
+        stopped = delegate;
+        delegate = nullptr;
+    }
+#if defined(BROKEN_NO_STOPPED)
+    (void)stopped;  // never told
+#else
+    stopped->productStopped();
 #endif
 #if defined(BROKEN_CALL_AFTER_STOPPED)
-    delegate->hideCursor();
+    stopped->hideCursor();
 #endif
-    // The host may still pass on an owner's doReset until it unloads the
-    // library: a stopped product asks for nothing.
-    delegate = nullptr;
 }
 
 #if !defined(BROKEN_MISSING_EXPORT)
@@ -147,6 +156,7 @@ EXPORT void __cdecl qmWinEvent(HWND, UINT message, WPARAM, LPARAM, int*) {
 EXPORT void __cdecl qmKeyEvent() {}
 
 EXPORT void __cdecl qmReset(const char* text) {
+    std::lock_guard<std::mutex> lock(delegateLock);
     if (delegate)
         delegate->reset(text);
 }
