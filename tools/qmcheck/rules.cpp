@@ -254,7 +254,19 @@ RuleResult checkExports(const LibraryExports& exports) {
 }
 
 std::vector<RuleResult> checkRun(const ScenarioRun& run, const CheckLimits& limits) {
-    return {loopSetBeforeStartReturns(run), noException(run),          mainThreadBudget(run, limits),
-            stopBudget(run, limits),        noThreadAfterStop(run),    noGrowthOverResets(run, limits),
-            stateOrder(run),                noCallAfterStopped(run),   hostEnds(run)};
+    std::vector<RuleResult> results = {loopSetBeforeStartReturns(run), noException(run),
+                                       mainThreadBudget(run, limits),  stopBudget(run, limits),
+                                       noThreadAfterStop(run),         noGrowthOverResets(run, limits),
+                                       stateOrder(run),                noCallAfterStopped(run)};
+    // A host that crashes after the library broke a rule (a loop left unset
+    // is called through) shows that rule, not a fault of its own.
+    RuleResult ends = hostEnds(run);
+    for (const RuleResult& result : results) {
+        if (ends.verdict == Verdict::Fail && !run.killed && result.verdict == Verdict::Fail) {
+            ends = notApplicable("host-ends", ends.evidence + ", after " + result.rule + " failed");
+            break;
+        }
+    }
+    results.push_back(ends);
+    return results;
 }
