@@ -3,11 +3,11 @@
 // (its exports, and its loop's operations once qmStart has stored the loop)
 // is timed between a breakpoint on the callee's first instruction and one on
 // the caller's return address; the library's calls of its loop delegate are
-// seen by breakpoints on the delegate's operations. At each product start
-// the process's threads, handles and committed memory are counted; when
-// qmStop returns, every thread made since the library was loaded is looked
-// at for code of the library on its stack. Nothing is changed in the host:
-// each breakpoint is stepped over with its original instruction.
+// seen by breakpoints on the delegate's operations. When qmStop returns,
+// every thread made since the library was loaded is looked at for code of
+// the library on its stack; on request, the process's threads, handles and
+// committed memory are counted for the latest start. Nothing is changed in
+// the host: each breakpoint is stepped over with its original instruction.
 #include <windows.h>
 
 #include <chrono>
