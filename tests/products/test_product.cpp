@@ -67,6 +67,7 @@ namespace {
 std::string journalPath;  // from -qmtp_journal or QMTP_JOURNAL, empty: none
 
 qm::QMLoopDelegate* delegate = nullptr;
+std::mutex delegateLock;  // between qmReset and the end of qmStop
 HWND productWindow = nullptr;
 const qm::LaunchParameters* initParameters = nullptr;  // as qmInit received it
 int currentScene = -1;
@@ -338,7 +339,16 @@ EXPORT void __cdecl qmStop() {
     if (!delegate)
         return;
     runDelegateCalls(setting("QMTP_ON_STOP"));
-    delegate->productStopped();
+    // The host may pass on an owner's doReset on the main thread while this
+    // runs, and until it unloads the library: a stopped product asks for
+    // nothing.
+    qm::QMLoopDelegate* stopped;
+    {
+        std::lock_guard<std::mutex> lock(delegateLock);
+        stopped = delegate;
+        delegate = nullptr;
+    }
+    stopped->productStopped();
 }
 
 #ifndef TEST_PRODUCT_WITHOUT_WINDOW_EVENTS
@@ -372,6 +382,7 @@ EXPORT void __cdecl qmKeyEvent() {
 EXPORT void __cdecl qmReset(const char* text) {
     record("qmReset %s", text);
     const std::string onReset = setting("QMTP_ON_RESET", "echo");
+    std::lock_guard<std::mutex> lock(delegateLock);
     if (onReset == "echo" && delegate)
         delegate->reset(text);
     else if (onReset == "null" && delegate)

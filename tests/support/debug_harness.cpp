@@ -174,6 +174,7 @@ DebugRun runUnderDebugger(const std::string& commandLine, const DebugRunOptions&
             }
             continue;
         }
+        const bool hookOwnsEvent = options.onEvent && options.onEvent(event, process.get());
         DWORD status = DBG_CONTINUE;
         switch (event.dwDebugEventCode) {
         case CREATE_PROCESS_DEBUG_EVENT:
@@ -204,6 +205,8 @@ DebugRun runUnderDebugger(const std::string& commandLine, const DebugRunOptions&
         default:
             break;
         }
+        if (hookOwnsEvent)
+            status = DBG_CONTINUE;
         const bool exited = event.dwDebugEventCode == EXIT_PROCESS_DEBUG_EVENT;
         if (exited)
             run.exitCode = event.u.ExitProcess.dwExitCode;

@@ -67,6 +67,11 @@ struct DebugRunOptions {
     // Sees each line as it arrives, on the harness's thread: for timing, for
     // reading the program's state at a line, or for ending it at a signal.
     std::function<void(const ArrivingLine&)> onLine;
+    // Sees every debug event, on the harness's thread, before the harness
+    // handles and continues it (the program is held meanwhile). True: the
+    // event was the hook's own (a breakpoint or single step it set), and the
+    // program goes on as if nothing had happened.
+    std::function<bool(const DEBUG_EVENT&, HANDLE process)> onEvent;
 };
 
 // Runs the program to its end (or kills it at the time-out). A test that
