@@ -2,4 +2,3 @@
 
 std::atomic<HWND> mainWindow{nullptr};
 std::atomic<HWND> ownerWindow{nullptr};
-std::atomic<DWORD> mainThreadId{0};

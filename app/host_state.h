@@ -10,5 +10,3 @@
 extern std::atomic<HWND> mainWindow;
 // The owner program's window; from the launch parameters or setOwner.
 extern std::atomic<HWND> ownerWindow;
-// The thread of the main loop; a failed reset ends the loop from elsewhere.
-extern std::atomic<DWORD> mainThreadId;

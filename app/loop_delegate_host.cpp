@@ -5,7 +5,7 @@
 #include "owner_messages.h"
 #include "private_messages.h"
 #include "qm_standalone.h"
-#include "reset_request.h"
+#include "run_lifecycle.h"
 
 namespace {
 
@@ -23,9 +23,7 @@ public:
 
     void close() override { PostMessageA(mainWindow.load(), WM_CLOSE, 0, 0); }
 
-    void reset(const char* parameters) override {
-        startReset(QMStandAlone::fromWindow(mainWindow.load()), parameters);
-    }
+    void reset(const char* parameters) override { requestReset(parameters); }
 
     void setFullScreen(bool on) override {
         unsigned int ignoredWidth = 0;

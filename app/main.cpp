@@ -12,7 +12,7 @@
 #include "main_window_proc.h"
 #include "product_library_loader.h"
 #include "qm_standalone.h"
-#include "reset_request.h"
+#include "run_lifecycle.h"
 
 namespace {
 
@@ -51,7 +51,10 @@ void passOnLowMemory(const QMStandAlone& application, BOOL& lowMemory) {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
-    mainThreadId.store(GetCurrentThreadId());
+    // Before any DLL is loaded by name: the application's and the system's
+    // folders only, never the current directory or PATH (a link may start
+    // the host in any directory).
+    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
     const bool crashReporting = std::strstr(commandLine, "-no_crash_report") == nullptr &&
                                 std::strstr(commandLine, "-cloud_instance") == nullptr;
     if (crashReporting)
@@ -67,9 +70,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
 
     if (!registerMainWindowClass(*application) || !application->initialize()) {
         MessageBoxA(nullptr, "Unable to initialize application.\nProgram aborted.", "Error", MB_ICONERROR);
-        finishResets();
         return -1;
     }
+    awaitUpdateCheck();
 
     application->backgroundBrush.reset(CreateSolidBrush(RGB(0, 0, 0)));
     HACCEL accelerators = LoadAcceleratorsA(instance, MAKEINTRESOURCEA(application->menuId));
@@ -85,8 +88,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
         passOnLowMemory(*application, lowMemory);
     }
 
-    finishResets();
-    unloadProductLibrary(application->libraryHandle);
+    endRun();
+    application->library.reset();
     if (crashReporting)
         uninstallCrashReporting();
     application.reset();

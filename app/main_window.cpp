@@ -99,6 +99,9 @@ bool QMStandAlone::createWindow() {
             SetWindowTextA(window, params.title.c_str());
         if (!ChangeWindowMessageFilter(WM_COPYDATA, MSGFLT_ADD))
             debugLog(kLogWarning, "Unable to filter WM_COPYDATA!");
+        // Here, on the window's own thread: a reset refreshes the size from
+        // its worker.
+        prepareForPenAndTouch(window);
     } else {
         RECT client;
         if (GetClientRect(window, &client)) {
@@ -106,7 +109,5 @@ bool QMStandAlone::createWindow() {
             height = client.bottom;
         }
     }
-
-    prepareForPenAndTouch(window);
     return IsWindow(window) == TRUE;
 }

@@ -1,27 +1,18 @@
 #include "main_window_proc.h"
 
-#include <vector>
-
-#include "close_procedure.h"
+#include "run_lifecycle.h"
 #include "debug_log.h"
 #include "entry_points.h"
 #include "loop_delegate_win32.h"
 #include "owner_messages.h"
 #include "private_messages.h"
 #include "qm_standalone.h"
-#include "reset_request.h"
-#include "update_outcome.h"
 
 namespace {
-
-constexpr UINT_PTR kRetryUpdateCheckDoneTimer = 1;
-constexpr UINT kRetryUpdateCheckDoneMs = 50;
 
 // Main thread only.
 bool inSizeMove = false;
 bool minimizedFlag = false;
-// Completions of update checks that came while a reset held the product.
-std::vector<unsigned> checksToRetry;
 
 int fullScreenAnswer() {
     return queryEntryPoint(entryPoints.qmIsFullScreen, 0) != 0 ? 1 : 0;
@@ -99,55 +90,6 @@ void onChar(WPARAM unit) {
     callEntryPoint(entryPoints.qmTextInput, static_cast<const char*>(utf8));
 }
 
-// The product start must not run while a reset replaces the library on its
-// worker: then it is tried again when the worker lets the product go (the
-// timer only backs that message up). The main thread never waits for the
-// reset, which may need it for its message boxes.
-void startAfterUpdateCheck(HWND window, unsigned check) {
-    QMStandAlone* application = QMStandAlone::fromWindow(window);
-    if (!application)
-        return;
-    std::unique_lock<std::mutex> lifecycle(productLifecycleLock(), std::try_to_lock);
-    if (!lifecycle.owns_lock()) {
-        checksToRetry.push_back(check);
-        SetTimer(window, kRetryUpdateCheckDoneTimer, kRetryUpdateCheckDoneMs, nullptr);
-        return;
-    }
-    onUpdateCheckDone(*application, check);
-}
-
-void retryDeferredStarts(HWND window) {
-    KillTimer(window, kRetryUpdateCheckDoneTimer);
-    std::vector<unsigned> checks;
-    checks.swap(checksToRetry);
-    for (unsigned check : checks)
-        startAfterUpdateCheck(window, check);
-}
-
-void onTimer(HWND window, WPARAM timer) {
-    if (timer == kRetryUpdateCheckDoneTimer)
-        retryDeferredStarts(window);
-}
-
-// The reset is done: a product start it held back comes first, so that the
-// close stops the restarted product the ordinary way.
-void closeAfterReset(HWND window) {
-    retryDeferredStarts(window);
-    onCloseAfterReset(window);
-}
-
-void onPrivateMessage(HWND window, WPARAM code, LPARAM lParam) {
-    if (code == kUpdateCheckDone) {
-        startAfterUpdateCheck(window, static_cast<unsigned>(lParam));
-    } else if (code == kCloseWorkerDone) {
-        onCloseWorkerDone(window, lParam);
-    } else if (code == kCloseAfterReset) {
-        closeAfterReset(window);
-    } else if (code == kLifecycleReleased) {
-        retryDeferredStarts(window);
-    }
-}
-
 void onShowCursor(WPARAM savedPosition) {
     // Any process can post this message: only a position that one of our
     // delegates saved is ever read.
@@ -170,6 +112,9 @@ void resetThroughProduct(HWND window, const char* text) {
 
 LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
+    case WM_NCCREATE:
+        beginRun();
+        break;
     case WM_DESTROY:
         PostQuitMessage(0);
         break;
@@ -183,7 +128,7 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         onKillFocus();
         break;
     case WM_CLOSE:
-        return onClose(window, wParam, lParam);
+        return onClose(window);
     case WM_ERASEBKGND:
         onEraseBackground(window, reinterpret_cast<HDC>(wParam));
         return 0;
@@ -219,10 +164,7 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         onExitSizeMove(window);
         break;
     case kPrivateMessage:
-        onPrivateMessage(window, wParam, lParam);
-        break;
-    case WM_TIMER:
-        onTimer(window, wParam);
+        onLifecycleMessage(window, wParam, lParam);
         break;
     case kHideCursorMessage:
         ShowCursor(FALSE);

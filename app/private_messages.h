@@ -6,8 +6,8 @@
 constexpr UINT kPrivateMessage = WM_USER;
 constexpr WPARAM kUpdateCheckDone = 0x1234;  // lParam: the number of the check it completes
 constexpr WPARAM kCloseWorkerDone = 0x4321;  // lParam: the CloseRequest
-constexpr WPARAM kCloseAfterReset = 0x4322;  // lParam 0; from the reset worker
-constexpr WPARAM kLifecycleReleased = 0x4323;  // lParam 0; from the reset worker, once it let the product go
+constexpr WPARAM kResetRequested = 0x4322;   // lParam 0; a reset request waits for the main thread
+constexpr WPARAM kResetDone = 0x4323;        // lParam 0; from the reset worker
 
 constexpr UINT kHideCursorMessage = WM_APP + 1;  // wParam 0, lParam 0
 constexpr UINT kShowCursorMessage = WM_APP + 2;  // wParam: the delegate's saved POINT

@@ -17,14 +17,14 @@
 void startProduct(QMStandAlone& application) {
     const HWND window = mainWindow.load();
     const qm::LaunchParameters& params = application.params;
-    application.libraryHandle = loadProductLibrary(params.client, application.libraryFileName,
-                                                   application.libraryDirectory);
-    if (!application.libraryHandle) {
+    application.library.reset(
+        loadProductLibrary(params.client, application.libraryFileName, application.libraryDirectory));
+    if (!application.library) {
         showCatalogueBox(params, window, kMsgCannotLoadProduct, kMsgCaptionError, kSystemModalError);
         return;
     }
     // The entry-point lookup boxes show also for a cloud instance.
-    if (!bindEntryPoints(application.libraryHandle)) {
+    if (!bindEntryPoints(application.library.get())) {
         showCatalogueBox(params, window, kMsgCannotInitialize, kMsgCaptionError, kSystemModalError);
         return;
     }

@@ -8,6 +8,8 @@
 
 QMStandAlone::QMStandAlone(HINSTANCE instance_, const std::wstring& windowTitle_)
     : instance(instance_),
+      // Made once, here on the main thread, which alone queries it.
+      lowMemoryNotification(CreateMemoryResourceNotification(LowMemoryResourceNotification)),
       windowTitle(windowTitle_),
       params(qm::defaultLaunchParameters()) {
     mainWindow.store(nullptr);

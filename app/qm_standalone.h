@@ -7,6 +7,7 @@
 #include <string>
 
 #include "preload_table.h"
+#include "product_library_loader.h"
 #include "qm/launch_parameters.h"
 #include "resource.h"
 #include "unique_handle.h"
@@ -31,8 +32,9 @@ public:
     bool initialize();
     // Creates the hidden main window, or refreshes the size of the existing one.
     bool createWindow();
-    // Restarts the product with new parameters; runs on a reset worker.
-    void _reset(const char* text);
+    // Restarts the product with new parameters, on the reset worker. False
+    // when initialize failed (told in its boxes and box 28): the run ends.
+    bool _reset(const char* text);
 
     // The application object stored in the window's user data, if any.
     static QMStandAlone* fromWindow(HWND window);
@@ -46,7 +48,7 @@ public:
     int menuId = IDR_HOST_MENU;
     qm::LaunchParameters params;
     std::string libraryFileName = kDefaultProductLibraryFile;
-    HMODULE libraryHandle = nullptr;  // released through unloadProductLibrary only
+    ProductLibrary library;  // the product library, loaded for the check or the run
     int showCommand = SW_SHOW;
     std::string libraryDirectory;
     unsigned int width = 640;

@@ -1,12 +1,11 @@
 #pragma once
 #include <string>
 
-// The folder an earlier update staged for `client`: <staging>\<client>\lib,
-// slashes turned into backslashes. Empty when there is no staging directory
-// or the client is not a plain file name, so that nothing outside the
-// staging directory can ever be named.
-std::string stagedLibraryFolder(const std::string& stagingDirectory, const std::string& client);
-
-// Removes the folder and everything below it, silently; the outcome is not
-// an error either way.
-void removeStagedLibraryFolder(const std::string& folder);
+// Removes the folder an earlier update staged for `client`,
+// <staging>\<client>\lib, and everything below it, silently; the outcome is
+// not an error either way. Nothing happens when there is no staging
+// directory or the client is not a plain file name, so that nothing outside
+// the staging directory can ever be named. The staging directory is shared
+// by every user of the machine: no link found in it is followed (see
+// link_safe_removal.h), and what is left because of one is logged.
+void removeStagedLibraryFolder(const std::string& stagingDirectory, const std::string& client);

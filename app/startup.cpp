@@ -48,9 +48,8 @@ bool QMStandAlone::initialize() {
     const bool haveUpdatePath = readRegistryString(key, "updateFilePath", updatePath);
     debugLog(kLogDebug, "QMStandAlone::initialize:configuration %s", key.c_str());
     if (haveUpdatePath || skipUpdates) {
-        const std::string staged = stagedLibraryFolder(updatePath, params.client);
-        removeStagedLibraryFolder(staged);
-        debugLog(kLogDebug, "QMStandAlone::initialize:staged folder %s", staged.c_str());
+        removeStagedLibraryFolder(updatePath, params.client);
+        debugLog(kLogDebug, "QMStandAlone::initialize:staged folder removed");
     }
 
     if (libraryDirectory.empty() || updatePath.empty()) {
@@ -71,12 +70,12 @@ bool QMStandAlone::initialize() {
         const QMUpdateCheckDoneFn checkDone = expectUpdateCheckDone();
         checkDone();
     } else {
-        libraryHandle = loadProductLibrary(params.client, libraryFileName, libraryDirectory);
-        if (!libraryHandle) {
+        library.reset(loadProductLibrary(params.client, libraryFileName, libraryDirectory));
+        if (!library) {
             showCatalogueBox(params, window, kMsgCannotLoadProduct, kMsgCaptionError, kSystemModalError);
             return false;
         }
-        FARPROC updateSystem = GetProcAddress(libraryHandle, "qmUpdateSystem");
+        FARPROC updateSystem = GetProcAddress(library.get(), "qmUpdateSystem");
         entryPoints.qmUpdateSystem.store(reinterpret_cast<qmUpdateSystemFn>(reinterpret_cast<void*>(updateSystem)));
         if (!updateSystem) {
             showEntryPointMissing("qmUpdateSystem");
@@ -92,6 +91,5 @@ bool QMStandAlone::initialize() {
             checkDone();
         }
     }
-    lowMemoryNotification.reset(CreateMemoryResourceNotification(LowMemoryResourceNotification));
     return true;
 }

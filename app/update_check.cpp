@@ -6,7 +6,6 @@
 #include <atomic>
 #include <utility>
 
-#include "debug_log.h"
 #include "host_state.h"
 #include "private_messages.h"
 
@@ -20,8 +19,7 @@ namespace {
 // kCompletionSlots - 1 checks.
 constexpr unsigned kCompletionSlots = 16;
 std::atomic<unsigned> checkOfSlot[kCompletionSlots];
-std::atomic<unsigned> lastCheck{0};
-std::atomic<unsigned> awaitedCheck{0};  // 0: no check pending
+std::atomic<unsigned> lastCheck{0};  // 0: none yet
 
 bool postCheckDone(unsigned check) {
     return PostMessageA(mainWindow.load(), kPrivateMessage, kUpdateCheckDone, static_cast<LPARAM>(check)) != FALSE;
@@ -49,20 +47,9 @@ QMUpdateCheckDoneFn expectUpdateCheckDone() {
         check = ++lastCheck;
     const unsigned slot = check % kCompletionSlots;
     checkOfSlot[slot].store(check);
-    awaitedCheck.store(check);
     return kCompletions[slot];
 }
 
-bool takeUpdateCheckDone(unsigned check) {
-    const unsigned awaited = awaitedCheck.load();
-    if (awaited == 0) {
-        debugLog(kLogWarning, "Ignored an update-check message with no check pending");
-        return false;
-    }
-    if (check != awaited) {
-        debugLog(kLogWarning, "Ignored an update-check message of another check (%u, awaiting %u)", check, awaited);
-        return false;
-    }
-    awaitedCheck.store(0);
-    return true;
+unsigned lastStartedUpdateCheck() {
+    return lastCheck.load();
 }

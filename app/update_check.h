@@ -4,13 +4,12 @@
 #include "qm/product_library.h"
 
 // Starts a new update check: returns the function that posts its "update
-// check done" message to the main window (any thread; handed to the product
-// library's qmUpdateSystem, or called by the host itself). Only the message
-// of the newest check is acted on, once, so a stray, repeated or earlier
-// run's completion cannot start the product.
+// check done" message, with the check's number, to the main window (any
+// thread; handed to the product library's qmUpdateSystem, or called by the
+// host itself). The lifecycle acts only on the message of the check it
+// awaits, once, so a stray, repeated or earlier run's completion cannot
+// start the product. Called by whichever thread runs initialize.
 QMUpdateCheckDoneFn expectUpdateCheckDone();
 
-// Whether the message of check number `check` (its lParam) completes the
-// check the host waits for; it then waits for none. A message that does not
-// is logged at Warning level. Main thread.
-bool takeUpdateCheckDone(unsigned check);
+// The number of the check started last; read once its initialize returned.
+unsigned lastStartedUpdateCheck();

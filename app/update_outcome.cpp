@@ -5,6 +5,8 @@
 #include <shellapi.h>
 
 #include "catalogue_box.h"
+#include "debug_log.h"
+#include "download_page.h"
 #include "entry_point_binding.h"
 #include "entry_points.h"
 #include "host_state.h"
@@ -14,16 +16,15 @@
 #include "product_start.h"
 #include "qm_standalone.h"
 #include "spawn_updater.h"
-#include "update_check.h"
 
 namespace {
 
 // Collects the outcome from the library loaded for the check and unloads it.
 qm::UpdateData collectUpdateOutcome(QMStandAlone& application) {
     qm::UpdateData data;
-    if (!application.libraryHandle)
+    if (!application.library)
         return data;
-    HMODULE module = application.libraryHandle;
+    HMODULE module = application.library.get();
     constexpr MissingEntryPoint required = MissingEntryPoint::BoxAndFailure;
     if (bindEntryPoint(module, entryPoints.qmUpdateSystemGetData, "qmUpdateSystemGetData",
                        qmUpdateSystemGetDataFn{}, required))
@@ -31,16 +32,13 @@ qm::UpdateData collectUpdateOutcome(QMStandAlone& application) {
     if (bindEntryPoint(module, entryPoints.qmUpdateSystemRelease, "qmUpdateSystemRelease",
                        qmUpdateSystemReleaseFn{}, required))
         callEntryPoint(entryPoints.qmUpdateSystemRelease);
-    unloadProductLibrary(module);
-    application.libraryHandle = nullptr;
+    application.library.reset();
     return data;
 }
 
 }  // namespace
 
-void onUpdateCheckDone(QMStandAlone& application, unsigned check) {
-    if (!takeUpdateCheckDone(check))
-        return;
+void onUpdateCheckDone(QMStandAlone& application) {
     const qm::UpdateData data = collectUpdateOutcome(application);
     const qm::LaunchParameters& params = application.params;
     const HWND window = mainWindow.load();
@@ -52,8 +50,13 @@ void onUpdateCheckDone(QMStandAlone& application, unsigned check) {
         else
             showCatalogueBox(params, window, kMsgUpdateFailed, kMsgCaptionWarning, kSystemModalError);
         reportState(kStateEnded);
-        if (downloadPage && !data.url.empty())
-            ShellExecuteA(nullptr, "open", data.url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+        if (downloadPage && !data.url.empty()) {
+            if (isOpenableDownloadPage(data.url))
+                ShellExecuteA(nullptr, "open", data.url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+            else
+                debugLog(kLogWarning, "Ignored a download page that is no http or https address (%u bytes)",
+                         static_cast<unsigned>(data.url.size()));
+        }
         PostQuitMessage(-1);
         return;
     }

@@ -3,6 +3,7 @@
 
 class QMStandAlone;
 
-// Evaluates the update check numbered `check` (the message's lParam): ends
-// the run (abort, download page, updater) or starts the product. Main thread.
-void onUpdateCheckDone(QMStandAlone& application, unsigned check);
+// Evaluates the update check the lifecycle awaited, once it said it was
+// done: ends the run (abort, download page, updater) or starts the product.
+// Main thread.
+void onUpdateCheckDone(QMStandAlone& application);

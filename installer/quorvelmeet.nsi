@@ -83,7 +83,6 @@ Section "${DISPLAY_NAME}"
 
   WriteRegStr HKLM "${CONFIG_KEY}" "libFilePath" "$INSTDIR"
   WriteRegStr HKLM "${CONFIG_KEY}" "updateFilePath" "${STAGING}"
-  CreateDirectory "${STAGING}"
 
   WriteRegStr HKCR "${SCHEME_KEY}" "" "URL:${DISPLAY_NAME}"
   WriteRegStr HKCR "${SCHEME_KEY}" "URL Protocol" ""
@@ -91,13 +90,16 @@ Section "${DISPLAY_NAME}"
   WriteRegStr HKCR "${SCHEME_KEY}\shell\open\command" "" '${OPEN_COMMAND}'
 
   ; An earlier installation's service may name another folder: replace it.
+  ; -install first gives the installation folder, wherever it is, and the
+  ; product's folders under the common application data folder (the
+  ; staging folder among them, created there) owners and access lists that
+  ; no other user can change, refusing a folder another user made a link.
   !insertmacro QM_SERVICE_PROGRAM -uninstall
   Pop $0
   !insertmacro QM_SERVICE_PROGRAM -install
   Pop $0
   ${If} $0 != 0
-    ; Without the service the host falls back to the elevated updater, but
-    ; the installation is not what it should be: say so and fail.
+    ; The updaters would rely on folders other users may change: say so and fail.
     MessageBox MB_ICONSTOP "The updater service could not be registered ($0)." /SD IDOK
     SetErrorLevel 2
     Abort
@@ -121,6 +123,11 @@ Section "Uninstall"
   SetShellVarContext all
   ; The service names a program in this folder: it goes first.
   !insertmacro QM_SERVICE_PROGRAM -uninstall
+  Pop $0
+  ; Users write to the staging folder: it is removed by the service program,
+  ; which follows none of the links they may have put there (RMDir /r
+  ; would delete what they point to, with the administrator's rights).
+  !insertmacro QM_SERVICE_PROGRAM -remove-staging
   Pop $0
 
   !insertmacro QM_EACH_FILE QM_REMOVE_FILE
@@ -146,7 +153,6 @@ Section "Uninstall"
   DeleteRegKey /ifempty HKLM "SOFTWARE\${VENDOR}\${PRODUCT}"
   DeleteRegKey /ifempty HKLM "SOFTWARE\${VENDOR}"
 
-  RMDir /r "${STAGING}"
   RMDir "${STAGING_PARENT}"
   RMDir "$APPDATA\${VENDOR}"
 

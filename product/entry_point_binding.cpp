@@ -37,31 +37,42 @@ void showEntryPointMissing(const char* name) {
     MessageBoxA(nullptr, text, "ERROR", MB_ICONERROR);
 }
 
+namespace {
+
+// What stands in for an entry point the library lacks, and what its absence
+// means; one for each entry of the list, by its name.
+template <typename Fn>
+struct Stand {
+    Fn fallback;
+    MissingEntryPoint missing;
+};
+constexpr MissingEntryPoint kRequired = MissingEntryPoint::BoxAndFailure;
+
+namespace stands {
+const Stand<qmUpdateSystemFn> qmUpdateSystem{&updateSystemFallback, kRequired};
+const Stand<qmUpdateSystemGetDataFn> qmUpdateSystemGetData{&getDataFallback, kRequired};
+const Stand<qmUpdateSystemReleaseFn> qmUpdateSystemRelease{&releaseFallback, kRequired};
+const Stand<qmPreInitFn> qmPreInit{&Thrower<qmPreInitFn, &kPreInitMissing>::call, kRequired};
+const Stand<qmInitFn> qmInit{&Thrower<qmInitFn, &kInitMissing>::call, kRequired};
+const Stand<qmIsFullScreenFn> qmIsFullScreen{&Thrower<qmIsFullScreenFn, &kIsFullScreenMissing>::call, kRequired};
+const Stand<qmStartFn> qmStart{&Thrower<qmStartFn, &kStartMissing>::call, kRequired};
+const Stand<qmStopFn> qmStop{&Thrower<qmStopFn, &kStopMissing>::call, kRequired};
+const Stand<qmResizeFn> qmResize{&Thrower<qmResizeFn, &kResizeMissing>::call, kRequired};
+const Stand<qmTextInputFn> qmTextInput{&Thrower<qmTextInputFn, &kTextInputMissing>::call, kRequired};
+const Stand<qmWinEventFn> qmWinEvent{&Thrower<qmWinEventFn, &kWinEventMissing>::call, kRequired};
+const Stand<qmKeyEventFn> qmKeyEvent{&Thrower<qmKeyEventFn, &kKeyEventMissing>::call, MissingEntryPoint::Accepted};
+const Stand<qmResetFn> qmReset{&Thrower<qmResetFn, &kResetMissing>::call, MissingEntryPoint::FailureOnly};
+}  // namespace stands
+
+}  // namespace
+
+// Every entry of the one list, in its order: an entry point added to the
+// list without a stand does not build.
 bool bindEntryPoints(HMODULE module) {
-    constexpr MissingEntryPoint required = MissingEntryPoint::BoxAndFailure;
     bool ok = true;
-    ok &= bindEntryPoint(module, entryPoints.qmUpdateSystem, "qmUpdateSystem", &updateSystemFallback, required);
-    ok &= bindEntryPoint(module, entryPoints.qmUpdateSystemGetData, "qmUpdateSystemGetData", &getDataFallback,
-                         required);
-    ok &= bindEntryPoint(module, entryPoints.qmUpdateSystemRelease, "qmUpdateSystemRelease", &releaseFallback,
-                         required);
-    ok &= bindEntryPoint(module, entryPoints.qmPreInit, "qmPreInit", &Thrower<qmPreInitFn, &kPreInitMissing>::call,
-                         required);
-    ok &= bindEntryPoint(module, entryPoints.qmInit, "qmInit", &Thrower<qmInitFn, &kInitMissing>::call, required);
-    ok &= bindEntryPoint(module, entryPoints.qmStart, "qmStart", &Thrower<qmStartFn, &kStartMissing>::call,
-                         required);
-    ok &= bindEntryPoint(module, entryPoints.qmStop, "qmStop", &Thrower<qmStopFn, &kStopMissing>::call, required);
-    ok &= bindEntryPoint(module, entryPoints.qmResize, "qmResize", &Thrower<qmResizeFn, &kResizeMissing>::call,
-                         required);
-    ok &= bindEntryPoint(module, entryPoints.qmIsFullScreen, "qmIsFullScreen",
-                         &Thrower<qmIsFullScreenFn, &kIsFullScreenMissing>::call, required);
-    ok &= bindEntryPoint(module, entryPoints.qmTextInput, "qmTextInput",
-                         &Thrower<qmTextInputFn, &kTextInputMissing>::call, required);
-    ok &= bindEntryPoint(module, entryPoints.qmWinEvent, "qmWinEvent", &Thrower<qmWinEventFn, &kWinEventMissing>::call,
-                         required);
-    ok &= bindEntryPoint(module, entryPoints.qmKeyEvent, "qmKeyEvent", &Thrower<qmKeyEventFn, &kKeyEventMissing>::call,
-                         MissingEntryPoint::Accepted);
-    ok &= bindEntryPoint(module, entryPoints.qmReset, "qmReset", &Thrower<qmResetFn, &kResetMissing>::call,
-                         MissingEntryPoint::FailureOnly);
+#define QM_BIND_ENTRY_POINT(name) \
+    ok &= bindEntryPoint(module, entryPoints.name, #name, stands::name.fallback, stands::name.missing);
+    QM_PRODUCT_ENTRY_POINTS(QM_BIND_ENTRY_POINT)
+#undef QM_BIND_ENTRY_POINT
     return ok;
 }

@@ -12,5 +12,9 @@ std::string joinLibraryPath(const std::string& directory, const std::string& fil
 }
 
 UniqueModule loadLibraryFile(const std::string& path) {
-    return UniqueModule(LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
+    // The library's own folder first for its dependencies, then only the
+    // application's and the system's folders: never the current directory
+    // or PATH, where anybody may have put a DLL of a missing name.
+    return UniqueModule(
+        LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS));
 }

@@ -16,3 +16,27 @@ HMODULE loadProductLibrary(const std::string& name, const std::string& fallbackF
 // Makes every entry-point binding unbound, waits until no call is left in
 // the library, then releases it. A null module only unbinds.
 void unloadProductLibrary(HMODULE module);
+
+// Owns the loaded product library. Letting it go (reset, or the owner's
+// end) always goes through unloadProductLibrary, so the bindings are
+// cleared before the module is released, also when none is held.
+class ProductLibrary {
+public:
+    ProductLibrary() = default;
+    ~ProductLibrary() { reset(); }
+    ProductLibrary(const ProductLibrary&) = delete;
+    ProductLibrary& operator=(const ProductLibrary&) = delete;
+
+    // Unloads the one held (unbinding every entry point), then holds `module`.
+    void reset(HMODULE module = nullptr) {
+        HMODULE old = module_;
+        module_ = nullptr;
+        unloadProductLibrary(old);
+        module_ = module;
+    }
+    HMODULE get() const { return module_; }
+    explicit operator bool() const { return module_ != nullptr; }
+
+private:
+    HMODULE module_ = nullptr;
+};

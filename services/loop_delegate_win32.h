@@ -53,22 +53,27 @@ extern std::atomic<qm::QMLoopDelegate*> activeDelegate;
 // only those may be handed back with the show-cursor message. Main thread.
 bool isSavedCursorPosition(const void* address);
 
-// Calls the product's loop through the active delegate, if there is one;
-// whatever the product throws is contained and logged.
+// Calls the product's loop through the active delegate, if there is one and
+// the product has set its loop (it does so inside qmStart, after the
+// delegate became active); whatever the product throws is contained and
+// logged.
 template <typename Call>
 void callProductLoop(Call&& call) {
     guardedProductCall([&] {
-        if (qm::QMLoopDelegate* delegate = activeDelegate.load())
+        qm::QMLoopDelegate* delegate = activeDelegate.load();
+        if (delegate && delegate->loop)
             call(*delegate->loop);
     });
 }
 
-// Asks the product's loop a yes/no question; `otherwise` without a delegate.
+// Asks the product's loop a yes/no question through the active delegate;
+// `otherwise` without a delegate or before the product set its loop.
 template <typename Call>
 bool askProductLoop(bool otherwise, Call&& call) {
     bool answer = otherwise;
     guardedProductCall([&] {
-        if (qm::QMLoopDelegate* delegate = activeDelegate.load())
+        qm::QMLoopDelegate* delegate = activeDelegate.load();
+        if (delegate && delegate->loop)
             answer = call(*delegate);
     });
     return answer;

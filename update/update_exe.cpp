@@ -3,7 +3,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include "copy_file_silently.h"
+#include "logged_text.h"
 #include "logging/logger.h"
 #include "updater_arguments.h"
 #include "updater_names.h"
@@ -12,7 +12,6 @@
 namespace {
 
 constexpr DWORD kModulePathSize = 260;
-constexpr DWORD kTempPathSize = 1024;
 
 std::string ownDirectory() {
     char path[kModulePathSize] = {};
@@ -20,12 +19,6 @@ std::string ownDirectory() {
     if (length == 0 || length >= kModulePathSize)
         return std::string();
     return directoryOfPath(path);
-}
-
-std::string temporaryDirectory() {
-    char path[kTempPathSize] = {};
-    const DWORD length = GetTempPathA(kTempPathSize, path);
-    return length == 0 || length >= kTempPathSize ? std::string() : std::string(path);
 }
 
 }  // namespace
@@ -41,27 +34,29 @@ bool updateEXE(const char* product, const char* productName, const char* src,
         return false;
     }
 
-    // A bare file name would be found in, or copied to, the current
-    // directory: never the place to take an elevated program from.
+    // The updater installed beside the host, in the installation's folder
+    // that only administrators can change, is the one that runs elevated.
+    // A copy in the temporary folder would be its user's to swap before the
+    // elevation prompt; a bare file name would be looked for in the current
+    // directory.
     const std::string ownFolder = ownDirectory();
-    const std::string tempFolder = temporaryDirectory();
-    const std::string source = fileInDirectory(ownFolder, kUpdaterExecutableName);
-    const std::string target = fileInDirectory(tempFolder, kUpdaterExecutableName);
-    if (ownFolder.empty() || tempFolder.empty() ||
-        !copyFileSilently(source.c_str(), target.c_str())) {
-        log->error("updateEXE: unable to copy updater to temp dir");
+    const std::string updater = fileInDirectory(ownFolder, kUpdaterExecutableName);
+    if (ownFolder.empty() || GetFileAttributesA(updater.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = ownFolder.empty() ? ERROR_BAD_PATHNAME : GetLastError();
+        log->errorf("updateEXE: no updater at %s (%d)", 2, updater.c_str(), error);
+        SetLastError(error);
         return false;
     }
 
     const std::string parameters = updaterParameterText(values);
-    log->warnf("updateEXE: launching: %s", 1, parameters.c_str());
+    log->warnf("updateEXE: launching: %s", 1, withTokensHidden(parameters).c_str());
 
     SHELLEXECUTEINFOA info = {};
     info.cbSize = sizeof info;
     info.fMask = SEE_MASK_NOASYNC;
     info.hwnd = nullptr;
     info.lpVerb = "runas";
-    info.lpFile = target.c_str();
+    info.lpFile = updater.c_str();
     info.lpParameters = parameters.c_str();
     info.lpDirectory = nullptr;
     info.nShow = SW_SHOW;

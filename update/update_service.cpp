@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "logging/logger.h"
+#include "logged_text.h"
 #include "unique_handle.h"
 #include "updater_arguments.h"
 
@@ -29,7 +30,7 @@ bool updateService(const char* product, const char* productName, const char* src
     std::vector<const char*> argumentPointers;
     log->warnf("updateService: launching: %s", 1, serviceName.c_str());
     for (const std::string& argument : arguments) {
-        log->warn(argument.c_str());
+        log->warn(withTokensHidden(argument).c_str());
         argumentPointers.push_back(argument.c_str());
     }
 

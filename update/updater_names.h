@@ -4,7 +4,7 @@
 
 // The product's updater service is this prefix followed by the product.
 constexpr char kUpdaterServicePrefix[] = "QM Updater Service - ";
-// The elevated updater, beside the host and copied to the temporary folder.
+// The elevated updater, installed beside the host and run from there.
 constexpr char kUpdaterExecutableName[] = "qmUpdater.exe";
 // Below the common application data folder: vendor folder, product, log.
 constexpr char kUpdaterLogVendorFolder[] = "Quorvel";

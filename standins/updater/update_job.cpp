@@ -6,6 +6,8 @@
 
 #include "installation_check.h"
 #include "logging/logger.h"
+#include "program_version.h"
+#include "logged_text.h"
 #include "running_processes.h"
 #include "signed_update.h"
 #include "unique_handle.h"
@@ -55,17 +57,30 @@ bool restartHost(const char* who, HostStarter startHost, const CheckedRequest& c
     PROCESS_INFORMATION process = {};
     if (!startHost(who, start, process)) {
         const DWORD error = GetLastError();
-        log()->errorf("%s: unable to start %s (%lu)", 3, who, start.commandLine.c_str(), error);
+        log()->errorf("%s: unable to start %s (%lu)", 3, who, withTokensHidden(start.commandLine).c_str(), error);
         return false;
     }
     UniqueKernelHandle thread(process.hThread);
     UniqueKernelHandle started(process.hProcess);
-    log()->warnf("%s: started %s (process %lu)", 3, who, start.commandLine.c_str(), process.dwProcessId);
+    log()->warnf("%s: started %s (process %lu)", 3, who, withTokensHidden(start.commandLine).c_str(),
+                 process.dwProcessId);
     return true;
 }
 
+// The version the installation runs: the newer of the last update applied
+// (its manifest is kept in the library folder) and the installed host's own
+// release, so that a fresh installation has a floor too.
+std::string installedVersion(const CheckedRequest& checked) {
+    std::string applied;
+    std::string released;
+    const bool hasApplied = installedUpdateVersion(checked.destination, applied);
+    if (!programVersion(checked.host, released))
+        return applied;
+    return hasApplied && compareManifestVersions(applied, released) > 0 ? applied : released;
+}
+
 // Nothing is written unless the whole update checks out.
-bool applyUpdate(const char* who, const CheckedRequest& checked) {
+bool applyUpdate(const char* who, const std::string& product, const CheckedRequest& checked) {
     VerifiedUpdate update;
     std::string error;
     if (!readVerifiedUpdate(checked.source, kUpdatePublicKeyBlob, sizeof kUpdatePublicKeyBlob, update, error)) {
@@ -74,10 +89,15 @@ bool applyUpdate(const char* who, const CheckedRequest& checked) {
     }
     log()->warnf("%s: signed update %s of %lu files", 3, who, update.manifest.version.c_str(),
                  static_cast<unsigned long>(update.manifest.files.size()));
+    // Signed for another product, it is no update of this one.
+    if (update.manifest.product != product) {
+        log()->errorf("%s: update refused, nothing copied: it is signed for product %s, not %s", 3, who,
+                      update.manifest.product.c_str(), product.c_str());
+        return false;
+    }
     // An older update, though signed, would bring back what a newer one fixed.
-    std::string installed;
-    if (installedUpdateVersion(checked.destination, installed) &&
-        compareManifestVersions(update.manifest.version, installed) < 0) {
+    const std::string installed = installedVersion(checked);
+    if (!installed.empty() && compareManifestVersions(update.manifest.version, installed) < 0) {
         log()->errorf("%s: update refused, nothing copied: version %s is older than the installed %s", 3, who,
                       update.manifest.version.c_str(), installed.c_str());
         return false;
@@ -98,7 +118,7 @@ bool runUpdateJob(const char* who, HostStarter startHost, const UpdaterRequest& 
                  request.productName.c_str());
     log()->warnf("%s: source %s, destination %s", 3, who, request.src.c_str(),
                  request.dst.c_str());
-    log()->warnf("%s: command %s", 2, who, request.cmd.c_str());
+    log()->warnf("%s: command %s", 2, who, withTokensHidden(request.cmd).c_str());
 
     // A request that leaves its installation is not an update at all:
     // nothing is copied and nothing started.
@@ -110,7 +130,7 @@ bool runUpdateJob(const char* who, HostStarter startHost, const UpdaterRequest& 
     }
     if (!waitForHostToEnd(who, request, checked.host))
         return false;
-    const bool updated = applyUpdate(who, checked);
+    const bool updated = applyUpdate(who, request.product, checked);
     // The user gets the host back even when the update could not be applied.
     const bool restarted = restartHost(who, startHost, checked);
     log()->warnf("%s: done (%s)", 2, who, updated && restarted ? "updated" : "failed");

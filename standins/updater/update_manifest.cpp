@@ -168,7 +168,17 @@ bool parseManifest(std::string_view text, UpdateManifest& manifest, std::string&
         const std::size_t space = line.find(' ');
         const std::string_view key = line.substr(0, space);
         const std::string_view rest = space == std::string_view::npos ? std::string_view() : line.substr(space + 1);
-        if (key == "version") {
+        if (key == "product") {
+            if (!manifest.product.empty()) {
+                error = "repeated product";
+                return false;
+            }
+            if (!isSafeComponent(rest) || rest.find_first_of("\\/ ") != std::string_view::npos) {
+                error = "bad product";
+                return false;
+            }
+            manifest.product = std::string(rest);
+        } else if (key == "version") {
             if (!manifest.version.empty()) {
                 error = "repeated version";
                 return false;
@@ -201,11 +211,16 @@ bool parseManifest(std::string_view text, UpdateManifest& manifest, std::string&
         error = "manifest without version or files";
         return false;
     }
+    if (manifest.product.empty()) {
+        error = "manifest without product";
+        return false;
+    }
     return true;
 }
 
 std::string formatManifest(const UpdateManifest& manifest) {
     std::string text = std::string(kManifestHeader) + "\n";
+    text += "product " + manifest.product + "\n";
     text += "version " + manifest.version + "\n";
     for (const ManifestFile& file : manifest.files)
         text += "file " + std::to_string(file.size) + " " + toHex(file.sha256) + " " + file.path + "\n";

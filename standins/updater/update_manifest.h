@@ -3,6 +3,7 @@
 // updaters. It is a text of lines ending in a line feed:
 //
 //   qm-update-manifest 1
+//   product quorvelmeet
 //   version 1.3.0
 //   file 123456 <64 lower-case hex digits of SHA-256> qo.dll
 //   file 42 <...> sub\feed.txt
@@ -34,6 +35,7 @@ struct ManifestFile {
 };
 
 struct UpdateManifest {
+    std::string product;  // the only product the update may be applied to
     std::string version;
     std::vector<ManifestFile> files;
 };
@@ -57,9 +59,10 @@ bool isManifestVersion(std::string_view version);
 // than `b`; both are manifest versions, a missing number counts as 0.
 int compareManifestVersions(std::string_view a, std::string_view b);
 
-// Strict: the header first, then one version and at least one file line, nothing unknown, no unsafe or repeated path (letter case
-// ignored), no file of the updaters' own names, sizes within the limit, a
-// version as above.
+// Strict: the header first, then one product (a plain name), one version and
+// at least one file line, nothing unknown, no unsafe or repeated path
+// (letter case ignored), no file of the updaters' own names, sizes within
+// the limit, a version as above.
 // False with the reason otherwise.
 bool parseManifest(std::string_view text, UpdateManifest& manifest, std::string& error);
 

@@ -1,13 +1,14 @@
-// qmUpdater.exe stand-in: the elevated updater the host copies into the
-// temporary folder. Reads the host's parameter text from its raw command line.
-// That folder is its user's to write to, so this program imports only DLLs
-// that Windows always takes from its own folder, and loads every other one
-// from the system folder alone.
+// qmUpdater.exe stand-in: the elevated updater the host starts from its own
+// installation folder. Reads the host's parameter text from its raw command
+// line. Should it ever be started from a folder its user can write to, it
+// still imports only DLLs that Windows always takes from its own folder, and
+// loads every other one from the system folder alone.
 #include <windows.h>
 
+#include "logged_text.h"
 #include "logging/logger.h"
 #include "update_job.h"
-#include "updater_log.h"
+#include "protected_log.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     // Before anything else can load a DLL by name.
@@ -19,12 +20,12 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         std::string error;
         const bool understood = parseUpdaterParameterText(parameters, request, error);
         // Without a product there is no log to tell why nothing happens.
-        setupUpdaterLog(request.product.c_str());
+        setupProtectedUpdaterLog(request.product);
         logging::Logger* log = logging::Logger::getLogger();
         char self[MAX_PATH] = {};
         GetModuleFileNameA(nullptr, self, MAX_PATH);
         log->warnf("qmUpdater: running %s", 1, self);
-        log->warnf("qmUpdater: parameters: %s", 1, parameters.c_str());
+        log->warnf("qmUpdater: parameters: %s", 1, withTokensHidden(parameters).c_str());
         if (!systemFolderOnly) {
             log->errorf("qmUpdater: DLLs cannot be limited to the system folder (%lu)", 1, dllError);
             return 4;

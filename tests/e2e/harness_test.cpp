@@ -68,6 +68,25 @@ TEST(DebugHarness, AWatcherSeesEachLineAsItArrivesAndMayEndTheProgramThere) {
     EXPECT_LE(seconds[0], seconds[1]);
 }
 
+TEST(DebugHarness, ReportsWhereAnAccessViolationHappenedAndWhoCalled) {
+    const DebugRun run = runUnderDebugger("\"" + testBinaryDirectory() + "fault_probe.exe\"");
+    ASSERT_TRUE(run.started);
+    EXPECT_EQ(static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION), run.exitCode);
+    ASSERT_FALSE(run.faults.empty());
+    const DebugFault& fault = run.faults.front();
+    EXPECT_TRUE(fault.firstChance);
+    EXPECT_EQ(0xA0u, fault.address);
+    EXPECT_EQ(0xA0u, fault.accessed);
+    EXPECT_EQ(8, fault.accessKind);
+    EXPECT_EQ("0x000000a0", fault.where);
+    // The call came from the probe's own code, and the stack says so.
+    EXPECT_EQ(0u, fault.returnAddress.rfind("fault_probe.exe+0x", 0)) << fault.describe();
+    EXPECT_FALSE(fault.stack.empty());
+    EXPECT_NE(std::string::npos, fault.describe().find("executing 0x000000a0")) << fault.describe();
+    // The program's handling of it: none, so the same fault comes back once more.
+    EXPECT_FALSE(run.faults.back().firstChance);
+}
+
 TEST(DebugHarness, ReportsAProgramThatCannotStart) {
     const DebugRun run = runUnderDebugger("\"" + testBinaryDirectory() + "no_such_program.exe\"");
     EXPECT_FALSE(run.started);

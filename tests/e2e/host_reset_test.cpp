@@ -2,6 +2,7 @@
 // close, and failing.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 
 #include "host_fixture.h"
@@ -138,18 +139,22 @@ TEST(HostReset, ABurstFromSeveralThreadsRunsOneResetAtATime) {
     // and the product has started again after the last reset that began (an
     // earlier reset's start may never come: a waiting request takes over as
     // soon as that reset is done).
-    EXPECT_TRUE(watch.waitUntil(
-        [&](const std::vector<std::string>& lines) {
-            size_t lastReset = 0, lastStart = 0;
-            for (size_t i = 0; i < lines.size(); ++i) {
-                if (lines[i].rfind(ran, 0) == 0)
-                    lastReset = i;
-                else if (lines[i].rfind("T|qmStart", 0) == 0)
-                    lastStart = i;
-            }
-            return !linesStartingWith(lines, "T|burst asked").empty() && lastReset > 0 && lastStart > lastReset;
-        },
-        240000));
+    const auto settled = [&](const std::vector<std::string>& lines) {
+        size_t lastReset = 0, lastStart = 0;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (lines[i].rfind(ran, 0) == 0)
+                lastReset = i;
+            else if (lines[i].rfind("T|qmStart", 0) == 0)
+                lastStart = i;
+        }
+        return !linesStartingWith(lines, "T|burst asked").empty() && lastReset > 0 && lastStart > lastReset;
+    };
+    // A host that ended meanwhile (it crashed) settles nothing: stop waiting.
+    bool done = false;
+    for (int second = 0; second < 240 && !done; ++second)
+        done = watch.waitUntil(settled, 1000) ||
+               running.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready;
+    EXPECT_TRUE(done);
     // A waiting request may still take over, and a close is refused while a
     // reset runs: keep asking until the host ends.
     const DebugRun run = closeUntilEnded(running, window, 1000, 240);
@@ -158,6 +163,8 @@ TEST(HostReset, ABurstFromSeveralThreadsRunsOneResetAtATime) {
         log += line;
     EXPECT_EQ(0u, run.exitCode) << log;
     EXPECT_FALSE(run.timedOut);
+    for (const DebugFault& fault : run.faults)
+        ADD_FAILURE() << fault.describe();
     const size_t resets = run.linesStartingWith(ran).size();
     EXPECT_GE(resets, 1u);
     EXPECT_LE(resets, burst);  // a waiting request is replaced by a newer one

@@ -4,6 +4,7 @@
 
 #include "host_fixture.h"
 #include "host_version.h"
+#include "planted_link.h"
 
 namespace {
 
@@ -99,6 +100,51 @@ TEST(HostStartup, RemovesTheStagedLibraryFolderOfTheClientOnly) {
     EXPECT_TRUE(host.staging.exists("other\\lib\\other.dll"));
 }
 
+// The staging folder is shared by every user of the machine: one of them
+// plants links there to a folder of someone else's, and the host, started
+// by another user (or elevated), must not remove anything through them.
+struct PlantedStagingCase {
+    const char* name;
+    const char* link;        // below the staging folder
+    const char* target;      // below the victim's folder
+    bool toFolder;
+    bool stagedFileGoes;     // a real staged file beside the link is removed
+};
+
+TEST(HostStartup, RemovesNothingThroughALinkPlantedInTheStagingFolder) {
+    const PlantedStagingCase cases[] = {
+        {"ClientFolderIsALink", "testproduct", "", true, false},
+        {"LibFolderIsALink", "testproduct\\lib", "lib", true, false},
+        {"FolderLinkInsideLib", "testproduct\\lib\\plugins", "lib", true, true},
+        {"FileLinkInsideLib", "testproduct\\lib\\qo.dll", "lib\\precious.dll", false, true},
+    };
+    HostFixture host("e2estaginglinks");
+    ScopedEnvironment product({{"QMTP_ON_START", "quit"}});
+    for (const PlantedStagingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryFolder victim("e2estaginglinks-victim");
+        victim.writeFile("lib\\precious.dll", "precious");
+        victim.writeFile("lib\\deeper\\precious.txt", "precious too");
+        if (c.stagedFileGoes)
+            host.staging.writeFile("testproduct\\lib\\old.dll", "old");
+        const std::string link = host.staging.path() + "\\" + c.link;
+        CreateDirectoryA(link.substr(0, link.find_last_of('\\')).c_str(), nullptr);
+        const std::string target = victim.path() + (*c.target ? "\\" : "") + c.target;
+        PlantedLink planted(link, target, c.toFolder);
+        ASSERT_TRUE(planted.planted());
+
+        const DebugRun run = host.run("");
+        EXPECT_EQ(0u, run.exitCode);
+        EXPECT_EQ("precious", readWholeFile(victim.path() + "\\lib\\precious.dll"));
+        EXPECT_EQ("precious too", readWholeFile(victim.path() + "\\lib\\deeper\\precious.txt"));
+        if (c.stagedFileGoes) {
+            EXPECT_FALSE(host.staging.exists("testproduct\\lib\\old.dll"));
+        }
+        // A link left in place (Wine cannot delete one itself) is said.
+        EXPECT_EQ(planted.planted() ? 1u : 0u, run.linesStartingWith("W|Staged library folder").size());
+    }
+}
+
 TEST(HostStartup, AClientThatIsNoPlainNameRemovesNothing) {
     HostFixture host("e2etraversal");
     TemporaryFolder outside("e2etraversal-outside");
@@ -154,6 +200,20 @@ INSTANTIATE_TEST_SUITE_P(
                     OutcomeCase{"pageonly", "0x8", "", {}, "", BoxIcon::None},
                     OutcomeCase{"otherbits", "0x3F3", "", {}, "", BoxIcon::None}),
     [](const testing::TestParamInfo<OutcomeCase>& info) { return std::string(info.param.name); });
+
+// The product hands over any text as its download page, and the shell
+// would start a program or a file it names: only a plain web address is
+// opened, anything else is logged and left.
+TEST(HostStartup, ADownloadPageThatIsNoWebAddressIsNotOpened) {
+    HostFixture host("e2epagefile");
+    ScopedEnvironment product({{"QMTP_FLAGS", "0x808"}, {"QMTP_URL", "C:\\windows\\system32\\winver.exe"}});
+    const DebugRun run = host.run("");
+    ASSERT_EQ(1u, run.boxes.size());
+    EXPECT_EQ(kNewVersion, run.boxes[0].text);
+    EXPECT_EQ(kExitFailure, run.exitCode);
+    EXPECT_TRUE(run.hasLine("W|Ignored a download page that is no http or https address (30 bytes)\n"))
+        << (run.lines.empty() ? std::string() : run.lines.back());
+}
 
 TEST(HostStartup, ACloudInstanceShowsNoCatalogueBox) {
     HostFixture host("e2ecloud");

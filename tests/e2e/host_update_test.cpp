@@ -89,7 +89,7 @@ protected:
         ASSERT_TRUE(installBuiltFiles(library.path(), {"quorvelmeet.exe", "CrashRpt1403.dll", "rbase.dll",
                                                        "rmain.dll", "qmUpdater.exe"}));
         ASSERT_TRUE(CopyFileA(built("testproduct.dll").c_str(), installedProduct().c_str(), FALSE));
-        ASSERT_TRUE(stageUpdateFixture("roundtrip", staged()));
+        ASSERT_TRUE(stageUpdateFixture(("roundtrip-" + host.product).c_str(), staged()));
         if (GetParam() == UpdaterWay::Service) {
             ASSERT_EQ(0u, runUnderDebugger(serviceProgram() + " -install " + host.product).exitCode);
         }
@@ -106,7 +106,8 @@ protected:
     static std::string built(const char* file) { return testBinaryDirectory() + file; }
     static std::string serviceProgram() { return quoted(built("qmUpdaterService.exe")); }
     std::string updaterImage() const {
-        return fullPathOf(GetParam() == UpdaterWay::Service ? built("qmUpdaterService.exe") : temporaryUpdaterCopy());
+        return fullPathOf(GetParam() == UpdaterWay::Service ? built("qmUpdaterService.exe")
+                                                            : library.path() + "\\qmUpdater.exe");
     }
     std::string installedProduct() const { return library.path() + "\\" + kClient + ".dll"; }
     std::string installedHost() const { return library.path() + "\\quorvelmeet.exe"; }
@@ -159,7 +160,8 @@ protected:
             terminateIfRunning(id, installedHost());
     }
 
-    HostFixture host{GetParam() == UpdaterWay::Service ? "e2eroundtrip-service" : "e2eroundtrip-exe"};
+    // The staged update is signed for this product.
+    HostFixture host{GetParam() == UpdaterWay::Service ? QM_ROUNDTRIP_SERVICE_PRODUCT : QM_ROUNDTRIP_EXE_PRODUCT};
     TemporaryFolder library{host.product + "-library"};
     TemporaryFolder work{host.product + "-work"};
 };
@@ -213,7 +215,8 @@ TEST_P(HostUpdateRoundTrip, TheRestartedHostRunsTheStagedBuild) {
     EXPECT_EQ(expected, std::vector<UpdaterLogEntry>(entries.begin(), entries.begin() + expected.size()));
     const UpdaterLogEntry done = {"WARN", updaterName() + ": done (updated)"};
     EXPECT_EQ(done, readUpdaterLog(logPath()).back()) << readWholeFile(logPath());
-    EXPECT_EQ(GetParam() == UpdaterWay::ElevatedExecutable, fileExists(temporaryUpdaterCopy()));
+    // The elevated updater runs where it is installed, never from a copy.
+    EXPECT_FALSE(fileExists(temporaryUpdaterCopy()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, HostUpdateRoundTrip,

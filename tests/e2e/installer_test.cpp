@@ -15,6 +15,7 @@
 #include "host_fixture.h"
 #include "launch_record.h"
 #include "owner_window.h"
+#include "planted_link.h"
 #include "preload_table.h"
 #include "registry_config.h"
 #include "test_files.h"
@@ -275,6 +276,30 @@ TEST_F(Installer, InstallsStartsTheHostFromLinksAndUninstallsWithoutTrace) {
     EXPECT_EQ(0u, uninstallation->exitCode);
     for (const Trace& trace : traces())
         EXPECT_FALSE(trace.read().has_value()) << trace.what << " is left: " << *trace.read();
+}
+
+// Every user may write to the staging folder, and so make names in it links
+// to folders and files of their choice: the elevated uninstaller removes
+// what was staged and deletes nothing a link points to.
+TEST_F(Installer, UninstallingDeletesNothingALinkInTheStagingFolderPointsTo) {
+    ASSERT_EQ(0u, install().exitCode);
+    TemporaryFolder victim("installer-victim");
+    victim.writeFile("lib\\precious.dll", "precious");
+    writeWholeFile(staging + "\\staged.dll", "staged");
+    {
+        PlantedLink folder(staging + "\\QUORVELMEET", victim.path(), true);
+        PlantedLink file(staging + "\\old.dll", victim.path() + "\\lib\\precious.dll", false);
+        ASSERT_TRUE(folder.planted());
+        ASSERT_TRUE(file.planted());
+        const std::optional<DebugRun> uninstallation = uninstall();
+        ASSERT_TRUE(uninstallation.has_value());
+        EXPECT_EQ(0u, uninstallation->exitCode);
+        EXPECT_EQ("precious", readWholeFile(victim.path() + "\\lib\\precious.dll"));
+        EXPECT_FALSE(fileExists(staging + "\\staged.dll"));
+    }
+    // What Wine could not delete (the links themselves) went with the links.
+    for (const std::string& folder : {staging, staging.substr(0, staging.find_last_of('\\'))})
+        RemoveDirectoryA(folder.c_str());
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 // (make_update_fixtures.cmake), and staging them where a test needs them.
 #include <string>
 
-// The fixture folder `name` (roundtrip, library-2, other-key, dotdot).
+// The fixture folder `name` (see make_update_fixtures.cmake).
 std::string updateFixture(const char* name);
 
 // Copies the files of fixture `name` into `folder`, which is created; false

@@ -15,8 +15,8 @@
 #include "debug_harness.h"
 #include "desktop_user_token.h"
 #include "message_box_watcher.h"
+#include "planted_link.h"
 #include "running_processes.h"
-#include "service_security.h"
 #include "test_files.h"
 #include "test_installation.h"
 #include "unique_handle.h"
@@ -98,7 +98,8 @@ protected:
         EXPECT_EQ("2\n", readWholeFile(dst() + "\\library.txt"));
     }
 
-    const std::string product = "qmtest-handoff-" + std::to_string(GetCurrentProcessId());
+    // The staged updates are signed for this product.
+    const std::string product = QM_HANDOFF_PRODUCT;
     TemporaryFolder work{"updater-handoff"};
     TestInstallation installation{product};
 };
@@ -106,15 +107,18 @@ protected:
 class ElevatedUpdater : public UpdaterHandoff,
                         public testing::WithParamInterface<const char*> {};
 
-TEST_P(ElevatedUpdater, IsCopiedToTheTemporaryFolderStartedWithTheValuesAndUpdates) {
+// The temporary folder is its user's: any program of the user may have put
+// a qmUpdater.exe there, waiting to be run elevated.
+TEST_P(ElevatedUpdater, RunsTheInstalledUpdaterWithTheValuesAndUpdates) {
     const std::string productName = GetParam();
     const std::string command = driverCommand(productName);
+    writeWholeFile(temporaryUpdaterCopy(), "planted");
     const DebugRun run = runUnderDebugger(command);
     ASSERT_TRUE(run.started);
     EXPECT_EQ(0u, run.exitCode);
     waitForTheRoundTrip("qmUpdater");
 
-    EXPECT_TRUE(fileExists(temporaryUpdaterCopy()));
+    EXPECT_EQ("planted", readWholeFile(temporaryUpdaterCopy()));
     const std::string parameters = "-product " + product + " -product-name " + quoted(productName) +
                                    " -src " + quoted(src()) + " -dst " + quoted(dst()) +
                                    " -cmd '" + command + "'";
@@ -123,7 +127,7 @@ TEST_P(ElevatedUpdater, IsCopiedToTheTemporaryFolderStartedWithTheValuesAndUpdat
     const std::vector<UpdaterLogEntry> handoff = {
         {"ERROR", "updateService: unable to open service QM Updater Service - " + product + " (1060)"},
         {"WARN", "updateEXE: launching: " + parameters},
-        {"WARN", "qmUpdater: running " + temporaryUpdaterCopy()},
+        {"WARN", "qmUpdater: running " + dst() + "\\qmUpdater.exe"},
         {"WARN", "qmUpdater: parameters: " + parameters}};
     EXPECT_EQ(handoff, std::vector<UpdaterLogEntry>(entries.begin(), entries.begin() + 4));
     EXPECT_TRUE(hasEntry(entries, {"WARN", "qmUpdater: signed update 2 of 1 files"}));
@@ -218,6 +222,8 @@ class UpdaterService : public UpdaterHandoff {
 protected:
     void SetUp() override {
         UpdaterHandoff::SetUp();
+        // One left over by a run that ended half-way would stay registered.
+        runUnderDebugger(service + " -uninstall " + product);
         const DebugRun install = runUnderDebugger(service + " -install " + product);
         ASSERT_EQ(0u, install.exitCode);
     }
@@ -225,8 +231,73 @@ protected:
         runUnderDebugger(service + " -uninstall " + product);
         UpdaterHandoff::TearDown();
     }
+    // Starts the service as any interactive user may, with the ten
+    // arguments of these values; true once it has stopped again.
+    bool runServiceWith(const std::string& requestedProduct, const std::string& source,
+                        const std::string& destination, const std::string& command) const {
+        const std::string quotedCommand = "'" + command + "'";
+        const char* arguments[] = {"-product", requestedProduct.c_str(), "-product-name", "N", "-src",
+                                   source.c_str(), "-dst", destination.c_str(), "-cmd", quotedCommand.c_str()};
+        UniqueServiceHandle manager(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT));
+        UniqueServiceHandle started(manager ? OpenServiceA(manager.get(), ("QM Updater Service - " + product).c_str(),
+                                                           SERVICE_START | SERVICE_QUERY_STATUS)
+                                            : nullptr);
+        if (!started || !StartServiceA(started.get(), 10, arguments))
+            return false;
+        return waitUntil([&] {
+            SERVICE_STATUS status = {};
+            return QueryServiceStatus(started.get(), &status) && status.dwCurrentState == SERVICE_STOPPED;
+        }, kRoundTripTimeoutMs);
+    }
+
     const std::string service = quoted(testBinaryDirectory() + "qmUpdaterService.exe");
 };
+
+// The log is every user's to read: the user's token in the command that
+// restarts the host is logged hidden.
+TEST_F(UpdaterService, LogsNoTokenInClear) {
+    const std::string command =
+        quoted(host()) + " -scene 1 -token s3cret-value -title \"quorvelmeet://open?token=s3cret-too\"";
+    ASSERT_TRUE(runServiceWith(product, work.path() + "\\elsewhere", dst(), command));
+    const std::string log = readWholeFile(logPath());
+    EXPECT_NE(std::string::npos, log.find("updater service: argument: '" + quoted(host()) +
+                                          " -scene 1 -token (hidden) -title \"quorvelmeet://open?token=(hidden)\"'"))
+        << log;
+    EXPECT_EQ(std::string::npos, log.find("s3cret")) << log;
+}
+
+// The service runs as SYSTEM and any interactive user may start it with
+// arguments of their choice, after making folders of the common application
+// data folder (where every user may create folders) links to wherever they
+// want SYSTEM to write: its log goes nowhere they chose, and a product that
+// is not its own is refused.
+TEST_F(UpdaterService, WritesNothingWhereAUserPointsIt) {
+    TemporaryFolder victim("updater-service-victim");
+    const std::string vendor = commonAppDataFolder() + "\\Quorvel";
+    CreateDirectoryA(vendor.c_str(), nullptr);
+    const std::string command = quoted(host()) + " -scene 1";
+    const std::string other = "qmtest-planted-" + std::to_string(GetCurrentProcessId());
+    {
+        PlantedLink otherProduct(vendor + "\\" + other, victim.path(), true);
+        ASSERT_TRUE(otherProduct.planted());
+        ASSERT_TRUE(runServiceWith(other, src(), dst(), command));
+        EXPECT_TRUE(hasEntry(readUpdaterLog(logPath()),
+                             {"ERROR", "updater service: request refused: product " + other +
+                                           " is not the service's own (" + product + ")"}))
+            << readWholeFile(logPath());
+    }
+    EXPECT_TRUE(subfolders(victim.path()).empty());
+    EXPECT_FALSE(victim.exists("qmUpdater.log"));
+
+    removeProductLogFolder(product);
+    {
+        PlantedLink ownProduct(vendor + "\\" + product, victim.path(), true);
+        ASSERT_TRUE(ownProduct.planted());
+        ASSERT_TRUE(runServiceWith(product, work.path() + "\\elsewhere", dst(), command));
+    }
+    EXPECT_FALSE(victim.exists("qmUpdater.log"));
+    EXPECT_EQ("1\n", readWholeFile(dst() + "\\library.txt"));
+}
 
 TEST_F(UpdaterService, ReceivesTheTenTextsAndUpdatesWhileTheElevatedWayStaysUnused) {
     const std::string command = driverCommand("");
@@ -255,42 +326,6 @@ TEST_F(UpdaterService, ReceivesTheTenTextsAndUpdatesWhileTheElevatedWayStaysUnus
     }
 }
 
-// What a security descriptor's access list grants one well-known account.
-ACCESS_MASK grantedTo(const std::vector<BYTE>& descriptor, WELL_KNOWN_SID_TYPE account) {
-    BOOL present = FALSE;
-    BOOL defaulted = FALSE;
-    PACL dacl = nullptr;
-    if (descriptor.empty() ||
-        !GetSecurityDescriptorDacl(const_cast<BYTE*>(descriptor.data()), &present, &dacl, &defaulted) || !present ||
-        !dacl)
-        return ~ACCESS_MASK(0);  // no list at all lets everyone in
-    BYTE sid[SECURITY_MAX_SID_SIZE];
-    DWORD size = sizeof sid;
-    CreateWellKnownSid(account, nullptr, sid, &size);
-    ACCESS_MASK granted = 0;
-    for (DWORD i = 0; i < dacl->AceCount; ++i) {
-        void* entry = nullptr;
-        if (GetAce(dacl, i, &entry) && static_cast<ACE_HEADER*>(entry)->AceType == ACCESS_ALLOWED_ACE_TYPE) {
-            auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(entry);
-            if (EqualSid(&allowed->SidStart, sid))
-                granted |= allowed->Mask;
-        }
-    }
-    return granted;
-}
-
-// Wine keeps no service's access list (it answers a fixed one), so the list
-// the registration applies is read here rather than from the installed service.
-TEST(UpdaterServiceSecurity, InteractiveUsersMayStartItAndDoNothingElse) {
-    const std::vector<BYTE> descriptor = updaterServiceSecurity();
-    EXPECT_EQ(static_cast<ACCESS_MASK>(SERVICE_START), grantedTo(descriptor, WinInteractiveSid));
-    EXPECT_EQ(static_cast<ACCESS_MASK>(SERVICE_ALL_ACCESS), grantedTo(descriptor, WinBuiltinAdministratorsSid));
-    EXPECT_EQ(0u, grantedTo(descriptor, WinWorldSid));
-    EXPECT_EQ(0u, grantedTo(descriptor, WinAuthenticatedUserSid));
-    EXPECT_EQ(0u, grantedTo(descriptor, WinBuiltinUsersSid));
-    EXPECT_EQ(0u, grantedTo(descriptor, WinServiceSid));
-}
-
 std::vector<BYTE> tokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS kind) {
     DWORD size = 0;
     GetTokenInformation(token, kind, nullptr, 0, &size);
@@ -298,6 +333,30 @@ std::vector<BYTE> tokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS kind) {
     if (size == 0 || !GetTokenInformation(token, kind, information.data(), size, &size))
         information.clear();
     return information;
+}
+
+// The installer secures the product's folders below the common application
+// data folder through the service program; one that another user made a
+// link beforehand is not taken (nothing is done to what it points to) and
+// the installation fails.
+TEST_F(UpdaterHandoff, TheServiceIsNotInstalledOverALinkedProductFolder) {
+    TemporaryFolder victim("updater-install-victim");
+    victim.writeFile("precious.txt", "precious");
+    const std::string linked = product + "-linked";
+    const std::string vendor = commonAppDataFolder() + "\\Quorvel";
+    CreateDirectoryA(vendor.c_str(), nullptr);
+    const std::string service = quoted(testBinaryDirectory() + "qmUpdaterService.exe");
+    {
+        PlantedLink planted(vendor + "\\" + linked, victim.path(), true);
+        ASSERT_TRUE(planted.planted());
+        const DebugRun install = runUnderDebugger(service + " -install " + linked);
+        EXPECT_EQ(1u, install.exitCode);
+    }
+    UniqueServiceHandle manager(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT));
+    EXPECT_FALSE(UniqueServiceHandle(OpenServiceA(manager.get(), ("QM Updater Service - " + linked).c_str(),
+                                                  SERVICE_QUERY_STATUS)));
+    EXPECT_EQ((std::vector<std::string>{}), subfolders(victim.path()));
+    EXPECT_EQ("precious", readWholeFile(victim.path() + "\\precious.txt"));
 }
 
 // The token the elevated updater starts the host with: the same user's,
@@ -338,7 +397,7 @@ TEST_F(UpdaterHandoff, WithoutServiceAndUpdaterTheFailureIsLoggedAndTheRunEnds) 
     EXPECT_EQ((UpdaterLogEntry{"ERROR", "updateService: unable to open service QM Updater Service - " +
                                             product + " (1060)"}),
               entries[0]);
-    EXPECT_EQ((UpdaterLogEntry{"ERROR", "updateEXE: unable to copy updater to temp dir"}), entries[1]);
+    EXPECT_EQ((UpdaterLogEntry{"ERROR", "updateEXE: no updater at " + dst() + "\\qmUpdater.exe (2)"}), entries[1]);
     EXPECT_EQ("ERROR", entries[2].level);
     EXPECT_TRUE(std::regex_match(entries[2].text, std::regex(R"(Unable to spawn updater \(err \d+\))")))
         << entries[2].text;
@@ -379,6 +438,12 @@ const BadFolder kBadFolders[] = {
      "bad signature"},
     {"OtherKey", "other-key", [](const std::string&) {}, "bad signature"},
     {"DotDot", "dotdot", [](const std::string&) {}, "unsafe path ..\\library.txt"},
+    {"OtherProduct", "other-product", [](const std::string&) {},
+     "it is signed for product " QM_HANDOFF_PRODUCT "-other, not " QM_HANDOFF_PRODUCT},
+    // A fresh installation has no update's manifest yet: its host's own
+    // release (the driver carries the host's version) is the floor.
+    {"OlderThanTheInstalledRelease", "library-1", [](const std::string&) {},
+     "version 1.0 is older than the installed 1."},
 };
 
 DWORD UpdaterHandoff::runUpdaterOn(const std::string& folder, const char* version) const {
@@ -482,20 +547,7 @@ TEST_P(UpdaterServiceRefusal, CopiesAndStartsNothing) {
     const std::string destination = work.path() + "\\" + stray.dst;
     const std::string command = quoted(work.path() + "\\" + stray.program) + " " + quoted(journal()) + " " +
                                 quoted(product) + " N " + quoted(source) + " " + quoted(destination) + " 2";
-    const std::string quotedCommand = "'" + command + "'";
-    const char* arguments[] = {"-product", product.c_str(), "-product-name", "N", "-src", source.c_str(),
-                               "-dst", destination.c_str(), "-cmd", quotedCommand.c_str()};
-    UniqueServiceHandle manager(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT));
-    ASSERT_TRUE(manager);
-    UniqueServiceHandle started(OpenServiceA(manager.get(), ("QM Updater Service - " + product).c_str(),
-                                             SERVICE_START | SERVICE_QUERY_STATUS));
-    ASSERT_TRUE(started);
-    ASSERT_TRUE(StartServiceA(started.get(), 10, arguments)) << GetLastError();
-
-    EXPECT_TRUE(waitUntil([&] {
-        SERVICE_STATUS status = {};
-        return QueryServiceStatus(started.get(), &status) && status.dwCurrentState == SERVICE_STOPPED;
-    }, kRoundTripTimeoutMs));
+    ASSERT_TRUE(runServiceWith(product, source, destination, command));
     const std::vector<UpdaterLogEntry> entries = readUpdaterLog(logPath());
     EXPECT_TRUE(hasEntryStartingWith(entries, {"ERROR", std::string("updater service: request refused: ") + stray.why}))
         << readWholeFile(logPath());

@@ -21,7 +21,8 @@
 //                    chain=N (while the scene is below N, reset to the next
 //                    scene; at N, quit), burst=N (on the first start only,
 //                    N threads each ask for a reset at once; the last to
-//                    have its request taken records "burst asked N"),
+//                    have its request taken records "burst asked N"; qmStop
+//                    joins them),
 //                    first (the rest only on a start without a scene),
 //                    sleep=MS, params (records the scene of the record
 //                    that qmInit received, read through its address now),
@@ -48,7 +49,9 @@
 #include <cstring>
 #include <string>
 #include <atomic>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "qm/loop_delegate.h"
 #include "qm/product_library.h"
@@ -64,6 +67,7 @@ namespace {
 std::string journalPath;  // from -qmtp_journal or QMTP_JOURNAL, empty: none
 
 qm::QMLoopDelegate* delegate = nullptr;
+std::mutex delegateLock;  // between qmReset and the end of qmStop
 HWND productWindow = nullptr;
 const qm::LaunchParameters* initParameters = nullptr;  // as qmInit received it
 int currentScene = -1;
@@ -128,23 +132,42 @@ void chain(int last) {
     delegate->reset(next.c_str());
 }
 
+// The threads this library started and has not joined yet. A library built
+// with this toolchain must join its std::threads: with the statically linked
+// winpthreads, a thread that ends before its creator detaches it can see its
+// record handed to a new thread while it still runs, and both threads then
+// run (and delete) one std::thread state.
+std::mutex threadsMutex;
+std::vector<std::thread> productThreads;
+
+void startProductThread(std::thread thread) {
+    std::lock_guard<std::mutex> lock(threadsMutex);
+    productThreads.push_back(std::move(thread));
+}
+
+// In qmStop: nothing of this library runs on after it.
+void joinProductThreads() {
+    std::vector<std::thread> threads;
+    {
+        std::lock_guard<std::mutex> lock(threadsMutex);
+        threads.swap(productThreads);
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+}
+
 void burst(int threads) {
     if (currentScene >= 0)
         return;  // only the first start bursts
-    // The threads may still be finishing when a reset unloads the library:
-    // pin it, as a library that leaves threads behind must.
-    HMODULE self = nullptr;
-    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
-                       reinterpret_cast<LPCSTR>(&burst), &self);
     qm::QMLoopDelegate* target = delegate;
     static std::atomic<int> asked{0};
     for (int i = 0; i < threads; ++i) {
-        std::thread([target, i, threads] {
+        startProductThread(std::thread([target, i, threads] {
             const std::string text = "-scene " + std::to_string(100 + i);
             target->reset(text.c_str());
             if (++asked == threads)
                 record("burst asked %d", threads);
-        }).detach();
+        }));
     }
 }
 
@@ -312,10 +335,20 @@ EXPORT int __cdecl qmStart(qm::QMLoopDelegate* hostDelegate, int width, int heig
 
 EXPORT void __cdecl qmStop() {
     record("qmStop");
+    joinProductThreads();
     if (!delegate)
         return;
     runDelegateCalls(setting("QMTP_ON_STOP"));
-    delegate->productStopped();
+    // The host may pass on an owner's doReset on the main thread while this
+    // runs, and until it unloads the library: a stopped product asks for
+    // nothing.
+    qm::QMLoopDelegate* stopped;
+    {
+        std::lock_guard<std::mutex> lock(delegateLock);
+        stopped = delegate;
+        delegate = nullptr;
+    }
+    stopped->productStopped();
 }
 
 #ifndef TEST_PRODUCT_WITHOUT_WINDOW_EVENTS
@@ -349,6 +382,7 @@ EXPORT void __cdecl qmKeyEvent() {
 EXPORT void __cdecl qmReset(const char* text) {
     record("qmReset %s", text);
     const std::string onReset = setting("QMTP_ON_RESET", "echo");
+    std::lock_guard<std::mutex> lock(delegateLock);
     if (onReset == "echo" && delegate)
         delegate->reset(text);
     else if (onReset == "null" && delegate)

@@ -1,6 +1,9 @@
 #include "debug_harness.h"
 
+#include <tlhelp32.h>
+
 #include <chrono>
+#include <cstdio>
 #include <memory>
 
 #include "text_lines.h"
@@ -45,7 +48,74 @@ void closeTopLevelWindows(DWORD processId) {
         PostMessageA(window, WM_CLOSE, 0, 0);
 }
 
+constexpr size_t kFaultStackWords = 12;
+
+// "module+0xOFFSET" for an address of the program, "0xADDRESS" outside its
+// modules.
+std::string moduleOffset(DWORD processId, std::uintptr_t address) {
+    char text[320];
+    std::snprintf(text, sizeof text, "0x%08lx", static_cast<unsigned long>(address));
+    UniqueFileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPMODULE | TH32CS_SNAPMODULE32, processId));
+    if (!snapshot)
+        return text;
+    MODULEENTRY32 module = {};
+    module.dwSize = sizeof module;
+    for (BOOL more = Module32First(snapshot.get(), &module); more; more = Module32Next(snapshot.get(), &module)) {
+        const auto base = reinterpret_cast<std::uintptr_t>(module.modBaseAddr);
+        if (address >= base && address - base < module.modBaseSize) {
+            std::snprintf(text, sizeof text, "%s+0x%lx", module.szModule, static_cast<unsigned long>(address - base));
+            break;
+        }
+    }
+    return text;
+}
+
+DebugFault readFault(HANDLE process, DWORD processId, const DEBUG_EVENT& event) {
+    const EXCEPTION_RECORD& record = event.u.Exception.ExceptionRecord;
+    DebugFault fault;
+    fault.threadId = event.dwThreadId;
+    fault.firstChance = event.u.Exception.dwFirstChance != 0;
+    fault.address = reinterpret_cast<std::uintptr_t>(record.ExceptionAddress);
+    if (record.NumberParameters >= 2) {
+        fault.accessKind = static_cast<int>(record.ExceptionInformation[0]);
+        fault.accessed = static_cast<std::uintptr_t>(record.ExceptionInformation[1]);
+    }
+    fault.where = moduleOffset(processId, fault.address);
+    UniqueKernelHandle thread(OpenThread(THREAD_GET_CONTEXT | THREAD_QUERY_INFORMATION, FALSE, event.dwThreadId));
+    CONTEXT context = {};
+    context.ContextFlags = CONTEXT_CONTROL;
+    if (!thread || !GetThreadContext(thread.get(), &context))
+        return fault;
+#if defined(_M_IX86) || defined(__i386__)
+    const std::uintptr_t stackPointer = context.Esp;
+#else
+    const std::uintptr_t stackPointer = context.Rsp;
+#endif
+    std::uintptr_t words[kFaultStackWords] = {};
+    SIZE_T read = 0;
+    ReadProcessMemory(process, reinterpret_cast<const void*>(stackPointer), words, sizeof words, &read);
+    for (size_t i = 0; i < read / sizeof words[0]; ++i)
+        fault.stack.push_back(moduleOffset(processId, words[i]));
+    if (!fault.stack.empty())
+        fault.returnAddress = fault.stack[0];
+    return fault;
+}
+
 }  // namespace
+
+std::string DebugFault::describe() const {
+    static const char* const kinds[] = {"reading", "writing"};
+    char head[160];
+    std::snprintf(head, sizeof head, "access violation (%s chance) in thread %lu at 0x%08lx, %s 0x%08lx",
+                  firstChance ? "first" : "second", static_cast<unsigned long>(threadId),
+                  static_cast<unsigned long>(address), accessKind == 8 ? "executing" : kinds[accessKind == 1],
+                  static_cast<unsigned long>(accessed));
+    std::string text = head;
+    text += ": at " + where + ", return address " + (returnAddress.empty() ? "?" : returnAddress) + ", stack";
+    for (const std::string& word : stack)
+        text += " " + word;
+    return text;
+}
 
 std::vector<std::string> DebugRun::linesStartingWith(const std::string& prefix) const {
     return ::linesStartingWith(lines, prefix);
@@ -104,6 +174,7 @@ DebugRun runUnderDebugger(const std::string& commandLine, const DebugRunOptions&
             }
             continue;
         }
+        const bool hookOwnsEvent = options.onEvent && options.onEvent(event, process.get());
         DWORD status = DBG_CONTINUE;
         switch (event.dwDebugEventCode) {
         case CREATE_PROCESS_DEBUG_EVENT:
@@ -124,10 +195,18 @@ DebugRun runUnderDebugger(const std::string& commandLine, const DebugRunOptions&
             // the program's to handle (or to crash on).
             if (event.u.Exception.ExceptionRecord.ExceptionCode != EXCEPTION_BREAKPOINT)
                 status = DBG_EXCEPTION_NOT_HANDLED;
+            if (event.u.Exception.ExceptionRecord.ExceptionCode == EXCEPTION_ACCESS_VIOLATION) {
+                run.faults.push_back(readFault(process.get(), info.dwProcessId, event));
+                std::fprintf(stderr, "debug harness: process %lu: %s\n", static_cast<unsigned long>(info.dwProcessId),
+                             run.faults.back().describe().c_str());
+                std::fflush(stderr);
+            }
             break;
         default:
             break;
         }
+        if (hookOwnsEvent)
+            status = DBG_CONTINUE;
         const bool exited = event.dwDebugEventCode == EXIT_PROCESS_DEBUG_EVENT;
         if (exited)
             run.exitCode = event.u.ExitProcess.dwExitCode;

@@ -4,11 +4,32 @@
 // debug event. Message boxes of the program are recorded and answered.
 #include <windows.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "message_box_watcher.h"
+
+// An access violation in the program, as the debugger saw it when it
+// happened: enough to tell a jump through a stale pointer from a bad read,
+// and which module's code made the call.
+struct DebugFault {
+    DWORD threadId = 0;
+    bool firstChance = true;
+    std::uintptr_t address = 0;   // where it happened (the instruction)
+    std::uintptr_t accessed = 0;  // the address read, written or executed
+    int accessKind = 0;           // 0 read, 1 write, 8 execute
+    std::string where;            // `address` as module+offset, or "?"
+    // The word at the stack pointer: the return address when the fault is a
+    // call into a bad address; as module+offset.
+    std::string returnAddress;
+    // The first stack words, each with module+offset when it lies in one.
+    std::vector<std::string> stack;
+
+    // One line with all of it.
+    std::string describe() const;
+};
 
 struct DebugRun {
     bool started = false;
@@ -17,6 +38,9 @@ struct DebugRun {
     DWORD processId = 0;
     std::vector<std::string> lines;  // each line as written, line feed included
     std::vector<RecordedBox> boxes;
+    // Every access violation, in order (also written to standard error as
+    // it happens, so that a failing test's output shows it).
+    std::vector<DebugFault> faults;
 
     // Lines that start with `prefix`, in order.
     std::vector<std::string> linesStartingWith(const std::string& prefix) const;
@@ -43,6 +67,11 @@ struct DebugRunOptions {
     // Sees each line as it arrives, on the harness's thread: for timing, for
     // reading the program's state at a line, or for ending it at a signal.
     std::function<void(const ArrivingLine&)> onLine;
+    // Sees every debug event, on the harness's thread, before the harness
+    // handles and continues it (the program is held meanwhile). True: the
+    // event was the hook's own (a breakpoint or single step it set), and the
+    // program goes on as if nothing had happened.
+    std::function<bool(const DEBUG_EVENT&, HANDLE process)> onEvent;
 };
 
 // Runs the program to its end (or kills it at the time-out). A test that

@@ -16,7 +16,9 @@ void forEachEntry(const std::string& folder, Visit visit) {
         return;
     do {
         const std::string name = found.cFileName;
-        if (name != "." && name != "..")
+        // A link (a test plants some) is never followed nor deleted here:
+        // Wine would delete what it points to.
+        if (name != "." && name != ".." && !(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
             visit(name, (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
     } while (FindNextFileA(find.get(), &found));
 }

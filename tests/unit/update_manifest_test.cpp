@@ -10,7 +10,7 @@ namespace {
 const std::string kHash(64, 'a');
 
 std::string manifestWith(const std::string& lines) {
-    return std::string(kManifestHeader) + "\nversion 1.3.0\n" + lines;
+    return std::string(kManifestHeader) + "\nproduct quorvelmeet\nversion 1.3.0\n" + lines;
 }
 
 struct PathCase {
@@ -41,6 +41,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, RelativePath, testing::Values(
 
 TEST(UpdateManifest, ReadsWhatTheSigningToolWrites) {
     UpdateManifest written;
+    written.product = "quorvelmeet";
     written.version = "2.0.1";
     Bytes hash(kSha256Bytes);
     for (std::size_t i = 0; i < hash.size(); ++i)
@@ -49,6 +50,7 @@ TEST(UpdateManifest, ReadsWhatTheSigningToolWrites) {
     UpdateManifest read;
     std::string error;
     ASSERT_TRUE(parseManifest(formatManifest(written), read, error)) << error;
+    EXPECT_EQ("quorvelmeet", read.product);
     EXPECT_EQ("2.0.1", read.version);
     ASSERT_EQ(2u, read.files.size());
     EXPECT_EQ("qo.dll", read.files[0].path);
@@ -92,6 +94,14 @@ INSTANTIATE_TEST_SUITE_P(Manifests, RefusedManifest, testing::Values(
     BadManifest{"TextVersion", std::string(kManifestHeader) + "\nversion 1.3-beta\nfile 3 " + kHash + " a.dll\n",
                 "bad version"},
     BadManifest{"UnknownLine", manifestWith("run calc.exe\n"), "unknown line"},
+    // An update names the one product it is for: signed for one, it is no update of another.
+    BadManifest{"NoProduct", std::string(kManifestHeader) + "\nversion 1\nfile 3 " + kHash + " a.dll\n",
+                "manifest without product"},
+    BadManifest{"TwoProducts", manifestWith("product other\nfile 3 " + kHash + " a.dll\n"), "repeated product"},
+    BadManifest{"ProductPath", std::string(kManifestHeader) + "\nproduct ..\\x\nversion 1\nfile 3 " + kHash +
+                                   " a.dll\n", "bad product"},
+    BadManifest{"EmptyProduct", std::string(kManifestHeader) + "\nproduct \nversion 1\nfile 3 " + kHash +
+                                    " a.dll\n", "bad product"},
     BadManifest{"ParentPath", manifestWith("file 3 " + kHash + " ..\\a.dll\n"), "unsafe path"},
     BadManifest{"AbsolutePath", manifestWith("file 3 " + kHash + " C:\\a.dll\n"), "unsafe path"},
     BadManifest{"SharePath", manifestWith("file 3 " + kHash + " \\\\host\\share\\a.dll\n"), "unsafe path"},

@@ -113,6 +113,45 @@ TEST(JoinLibraryPath, UsesBackslashesAndOneSeparator) {
         EXPECT_EQ(c.expected, joinLibraryPath(c.directory, c.fileName)) << c.directory << " + " << c.fileName;
 }
 
+// --- where dependencies come from --------------------------------------------
+
+// A library's dependency missing from its folder is never taken from the
+// current directory or PATH, where any program may have put a DLL of that
+// name (a link may start the host in any directory).
+TEST(LibraryDependencies, ComeFromTheLibrarysFolderNeverTheCurrentDirectoryOrPath) {
+    TemporaryFolder library("library-dependencies");
+    TemporaryFolder planted("library-dependencies-planted");
+    const std::string needed = testBinaryDirectory() + "..\\probe-dependency\\library_probe_needed.dll";
+    ASSERT_TRUE(CopyFileA((testBinaryDirectory() + "library_probe_dependent.dll").c_str(),
+                          (library.path() + "\\dependent.dll").c_str(), FALSE));
+    ASSERT_TRUE(CopyFileA(needed.c_str(), (planted.path() + "\\library_probe_needed.dll").c_str(), FALSE));
+
+    char directory[MAX_PATH] = {};
+    ASSERT_NE(0u, GetCurrentDirectoryA(MAX_PATH, directory));
+    std::vector<char> path(32768);
+    const DWORD pathLength = GetEnvironmentVariableA("PATH", path.data(), static_cast<DWORD>(path.size()));
+    ASSERT_TRUE(SetCurrentDirectoryA(planted.path().c_str()));
+    SetEnvironmentVariableA("PATH", (planted.path() + ";" + std::string(path.data(), pathLength)).c_str());
+    {
+        const UniqueModule refused = loadLibraryFile(library.path() + "\\dependent.dll");
+        EXPECT_FALSE(refused);
+        EXPECT_TRUE(modulesLoadedFrom(planted.path()).empty());
+    }
+    SetCurrentDirectoryA(directory);
+    SetEnvironmentVariableA("PATH", std::string(path.data(), pathLength).c_str());
+
+    // Beside the library it is found.
+    ASSERT_TRUE(CopyFileA(needed.c_str(), (library.path() + "\\library_probe_needed.dll").c_str(), FALSE));
+    const UniqueModule loaded = loadLibraryFile(library.path() + "\\dependent.dll");
+    EXPECT_TRUE(loaded);
+    EXPECT_EQ((std::vector<std::string>{"dependent.dll", "library_probe_needed.dll"}),
+              [&] {
+                  std::vector<std::string> names = modulesLoadedFrom(library.path());
+                  std::sort(names.begin(), names.end());
+                  return names;
+              }());
+}
+
 // --- preloading ------------------------------------------------------------
 
 class LibraryLoading : public ::testing::Test {

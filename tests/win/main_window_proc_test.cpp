@@ -211,6 +211,24 @@ TEST_F(MainWindowProc, CloseStopsTheProductOnAWorkerBeforeTheWindowGoes) {
     EXPECT_EQ(1u, productCalls.count("qmStop"));
 }
 
+// The delegate is active before qmStart, which sets its loop: until then
+// the window's events and a close reach no loop.
+TEST_F(MainWindowProc, ADelegateWhoseLoopIsNotSetYetIsPassedBy) {
+    BoundProduct product;
+    FakeDelegate starting;
+    starting.loop = nullptr;
+    activeDelegate.store(&starting);
+    send(WM_SETFOCUS);
+    send(WM_KILLFOCUS);
+    send(WM_SIZE, SIZE_MINIMIZED, 0);
+    send(WM_SIZE, SIZE_RESTORED, MAKELPARAM(400, 300));
+    send(WM_LBUTTONDOWN, 0, 0);
+    send(WM_CLOSE);  // nothing to ask, and no qmStop: the window goes
+    activeDelegate.store(nullptr);
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_EQ((Calls{"qmResize 400x300 0", "qmWinEvent 0201 handled=0"}), productCalls.calls());
+}
+
 TEST_F(MainWindowProc, ForgedPrivateMessagesAreIgnored) {
     FakeLoop loop;
     BoundProduct product(&loop);
@@ -221,8 +239,6 @@ TEST_F(MainWindowProc, ForgedPrivateMessagesAreIgnored) {
     send(kShowCursorMessage, 0x12345678);
     // No application object in the window: the update message does nothing.
     send(kPrivateMessage, kUpdateCheckDone, 0);
-    // With no start held back, the worker's release starts nothing.
-    send(kPrivateMessage, kLifecycleReleased, 0);
     EXPECT_TRUE(IsWindow(window));
     EXPECT_TRUE(productCalls.calls().empty());
     EXPECT_EQ(4u, log.lines().size());

@@ -12,6 +12,7 @@
 #include "private_messages.h"
 #include "loop_delegate_win32.h"
 #include "product_double.h"
+#include "run_lifecycle.h"
 #include "product_library_loader.h"
 #include "update_check.h"
 #include "update_outcome.h"
@@ -60,14 +61,14 @@ std::vector<std::string> failedStartBoxes(const FailedStartCase& c) {
 
     MessageBoxWatcher watcher;
     expectUpdateCheckDone()();
+    awaitUpdateCheck();
     MSG message;
     while (PeekMessageW(&message, window, kPrivateMessage, kPrivateMessage, PM_REMOVE))
         DispatchMessageW(&message);
     watcher.stop();
 
     EXPECT_EQ(nullptr, activeDelegate.load());  // the product did not start
-    unloadProductLibrary(application.libraryHandle);
-    application.libraryHandle = nullptr;
+    application.library.reset();
     SetWindowLongPtrA(window, GWLP_USERDATA, 0);
     DestroyWindow(window);
     // WM_DESTROY's quit message would end the next case's boxes at once.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 
 #include "host_state.h"
 #include "main_window_proc.h"
@@ -131,6 +132,14 @@ const SizeCase kSizes[] = {
      }},
 };
 
+void destroyMainWindow() {
+    const HWND window = mainWindow.load();
+    SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+    DestroyWindow(window);
+    MSG quit;  // of WM_DESTROY
+    PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+}
+
 Placement placeWindow(const char* resolution) {
     QMStandAlone application(GetModuleHandleW(nullptr), L"size test");
     if (resolution)
@@ -147,10 +156,7 @@ Placement placeWindow(const char* resolution) {
     EXPECT_EQ(static_cast<unsigned int>(client.bottom), application.height);
     GetWindowRect(window, &placed.outer);
     placed.framed = (GetWindowLongW(window, GWL_STYLE) & WS_CAPTION) == WS_CAPTION;
-    SetWindowLongPtrA(window, GWLP_USERDATA, 0);
-    DestroyWindow(window);
-    MSG quit;  // of WM_DESTROY
-    PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+    destroyMainWindow();
     return placed;
 }
 
@@ -161,6 +167,24 @@ TEST(MainWindowSize, FollowsTheResolutionParameter) {
         SCOPED_TRACE(c.name);
         c.check(placeWindow(c.resolution), screen);
     }
+}
+
+// A reset refreshes the window's size from its worker thread: the pen and
+// touch set-up belongs to the thread that made the window and happens once.
+TEST(MainWindowSize, ARefreshFromAnotherThreadLeavesThePenAndTouchSetUpAlone) {
+    const char* const property = "MicrosoftTabletPenServiceProperty";
+    QMStandAlone application(GetModuleHandleW(nullptr), L"refresh test");
+    registerClassFor(application);
+    ASSERT_TRUE(application.createWindow());
+    const HWND window = mainWindow.load();
+    EXPECT_NE(nullptr, GetPropA(window, property));
+    RemovePropA(window, property);
+    bool refreshed = false;
+    std::thread([&] { refreshed = application.createWindow(); }).join();
+    EXPECT_TRUE(refreshed);
+    EXPECT_EQ(window, mainWindow.load());
+    EXPECT_EQ(nullptr, GetPropA(window, property));
+    destroyMainWindow();
 }
 
 }  // namespace

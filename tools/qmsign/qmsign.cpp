@@ -1,9 +1,10 @@
 // qmsign: makes the publisher's key pair and signs update folders.
 //
-//   qmsign keygen KEY.pem                       a new ECDSA P-256 private key
+//   qmsign keygen KEY.pem                       a new ECDSA P-256 private key, in a new
+//                                               file only its owner may read
 //   qmsign public-key KEY.pem HEADER.h          its public key, as the updaters build it in
-//   qmsign sign FOLDER KEY.pem VERSION          lists every file of FOLDER in its manifest
-//                                               and signs that manifest
+//   qmsign sign FOLDER KEY.pem VERSION PRODUCT  lists every file of FOLDER in its manifest,
+//                                               for that product only, and signs it
 //   qmsign sign-manifest FOLDER KEY.pem         signs the manifest already in FOLDER as it is
 //
 // The signature is ECDSA P-256 over SHA-256, stored as r||s in hex: the form
@@ -23,6 +24,12 @@
 #include <memory>
 #include <sstream>
 #include <string>
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "update_manifest.h"
 
@@ -120,12 +127,34 @@ void signManifest(const fs::path& folder, EVP_PKEY* key) {
     writeFile(folder / kSignatureFileName, toHex(sign(key, manifest)) + "\n");
 }
 
+// A file that did not exist, readable and writable by its owner alone from
+// the start: a private key is never open to others, even for a moment, and
+// an existing file (another key, or a link planted in its place) is left as
+// it is.
+File createPrivateFile(const fs::path& path) {
+#if defined(_WIN32)
+    // The folder's rights apply; "x" refuses an existing file.
+    return File(std::fopen(path.string().c_str(), "wbx"));
+#else
+    const int descriptor = ::open(path.string().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, S_IRUSR | S_IWUSR);
+    if (descriptor < 0)
+        return File();
+    File file(::fdopen(descriptor, "wb"));
+    if (!file)
+        ::close(descriptor);
+    return file;
+#endif
+}
+
 void keygen(const fs::path& path) {
     Key key(EVP_EC_gen(kCurve));
     if (!key)
         throw Failure{"cannot make a key"};
-    File file(std::fopen(path.string().c_str(), "wb"));
-    if (!file || !PEM_write_PrivateKey(file.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr))
+    File file = createPrivateFile(path);
+    if (!file)
+        throw Failure{"cannot create " + path.string() + " (it must not exist yet)"};
+    if (!PEM_write_PrivateKey(file.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr) ||
+        std::fflush(file.get()) != 0)
         throw Failure{"cannot write " + path.string()};
 }
 
@@ -153,9 +182,11 @@ void publicKeyHeader(const fs::path& keyPath, const fs::path& header) {
     writeFile(header, text.str());
 }
 
-void signFolder(const fs::path& folder, const fs::path& keyPath, const std::string& version) {
+void signFolder(const fs::path& folder, const fs::path& keyPath, const std::string& version,
+                const std::string& product) {
     const Key key = readKey(keyPath);
     UpdateManifest manifest;
+    manifest.product = product;
     manifest.version = version;
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
         if (entry.is_directory())
@@ -185,7 +216,7 @@ void signFolder(const fs::path& folder, const fs::path& keyPath, const std::stri
 int usage() {
     std::cerr << "usage: qmsign keygen KEY.pem\n"
                  "       qmsign public-key KEY.pem HEADER.h\n"
-                 "       qmsign sign FOLDER KEY.pem VERSION\n"
+                 "       qmsign sign FOLDER KEY.pem VERSION PRODUCT\n"
                  "       qmsign sign-manifest FOLDER KEY.pem\n";
     return 2;
 }
@@ -199,8 +230,8 @@ int main(int argc, char** argv) {
             keygen(argv[2]);
         else if (command == "public-key" && argc == 4)
             publicKeyHeader(argv[2], argv[3]);
-        else if (command == "sign" && argc == 5)
-            signFolder(argv[2], argv[3], argv[4]);
+        else if (command == "sign" && argc == 6)
+            signFolder(argv[2], argv[3], argv[4], argv[5]);
         else if (command == "sign-manifest" && argc == 4)
             signManifest(argv[2], readKey(argv[3]).get());
         else

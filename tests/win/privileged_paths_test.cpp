@@ -1,0 +1,252 @@
+// What the privileged updaters and the host do with folders that other users
+// can write to, in process: the updaters' log refuses every planted link and
+// hard link and keeps to its size, the removal of a staged folder follows no
+// link, and the access lists they set are read back. (Wine keeps no access
+// list of a file: it answers one made from the Unix mode, so the lists are
+// read from the descriptors that are applied, and the checks of existing
+// folders are tried on descriptors of each kind.)
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "installation_folders.h"
+#include "link_safe_removal.h"
+#include "logging/logger.h"
+#include "planted_link.h"
+#include "protected_log.h"
+#include "service_security.h"
+#include "test_files.h"
+
+namespace {
+
+// What a security descriptor's access list grants one well-known account.
+ACCESS_MASK grantedTo(const std::vector<BYTE>& descriptor, WELL_KNOWN_SID_TYPE account) {
+    BOOL present = FALSE;
+    BOOL defaulted = FALSE;
+    PACL dacl = nullptr;
+    if (descriptor.empty() ||
+        !GetSecurityDescriptorDacl(const_cast<BYTE*>(descriptor.data()), &present, &dacl, &defaulted) || !present ||
+        !dacl)
+        return ~ACCESS_MASK(0);  // no list at all lets everyone in
+    BYTE sid[SECURITY_MAX_SID_SIZE];
+    DWORD size = sizeof sid;
+    CreateWellKnownSid(account, nullptr, sid, &size);
+    ACCESS_MASK granted = 0;
+    for (DWORD i = 0; i < dacl->AceCount; ++i) {
+        void* entry = nullptr;
+        if (GetAce(dacl, i, &entry) && static_cast<ACE_HEADER*>(entry)->AceType == ACCESS_ALLOWED_ACE_TYPE) {
+            auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(entry);
+            if (EqualSid(&allowed->SidStart, sid))
+                granted |= allowed->Mask;
+        }
+    }
+    return granted;
+}
+
+// Wine keeps no service's access list (it answers a fixed one), so the list
+// the registration applies is read here rather than from the installed service.
+TEST(UpdaterServiceSecurity, InteractiveUsersMayStartItAndDoNothingElse) {
+    const std::vector<BYTE> descriptor = updaterServiceSecurity();
+    EXPECT_EQ(static_cast<ACCESS_MASK>(SERVICE_START), grantedTo(descriptor, WinInteractiveSid));
+    EXPECT_EQ(static_cast<ACCESS_MASK>(SERVICE_ALL_ACCESS), grantedTo(descriptor, WinBuiltinAdministratorsSid));
+    EXPECT_EQ(0u, grantedTo(descriptor, WinWorldSid));
+    EXPECT_EQ(0u, grantedTo(descriptor, WinAuthenticatedUserSid));
+    EXPECT_EQ(0u, grantedTo(descriptor, WinBuiltinUsersSid));
+    EXPECT_EQ(0u, grantedTo(descriptor, WinServiceSid));
+}
+
+TEST(ProtectedLogFolderSecurity, SystemAndAdministratorsChangeUsersRead) {
+    const std::vector<BYTE> descriptor = securityDescriptorOf(kProtectedLogFolderSecurity);
+    ASSERT_FALSE(descriptor.empty());
+    EXPECT_EQ(static_cast<ACCESS_MASK>(FILE_ALL_ACCESS), grantedTo(descriptor, WinLocalSystemSid));
+    EXPECT_EQ(static_cast<ACCESS_MASK>(FILE_ALL_ACCESS), grantedTo(descriptor, WinBuiltinAdministratorsSid));
+    EXPECT_EQ(static_cast<ACCESS_MASK>(FILE_GENERIC_READ | FILE_GENERIC_EXECUTE),
+              grantedTo(descriptor, WinBuiltinUsersSid));
+    EXPECT_EQ(0u, grantedTo(descriptor, WinWorldSid));
+    EXPECT_EQ(0u, grantedTo(descriptor, WinAuthenticatedUserSid));
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    ASSERT_TRUE(GetSecurityDescriptorControl(const_cast<BYTE*>(descriptor.data()), &control, &revision));
+    EXPECT_TRUE(control & SE_DACL_PROTECTED);  // nothing inherited from ProgramData
+    EXPECT_TRUE(onlyTrustedMayChange(descriptor.data(), nullptr));
+}
+
+// What the installer gives the installation folder (wherever it is) and the
+// staging folder: owned by the administrators, nothing inherited, users
+// read and run the programs, and write staged updates only.
+TEST(InstallationFolderSecurity, OnlyTheStagingFolderTakesUsersWrites) {
+    const std::vector<BYTE> installation = securityDescriptorOf(kInstallationFolderSecurity);
+    const std::vector<BYTE> staging = securityDescriptorOf(kStagingFolderSecurity);
+    ASSERT_FALSE(installation.empty());
+    ASSERT_FALSE(staging.empty());
+    for (const std::vector<BYTE>* descriptor : {&installation, &staging}) {
+        EXPECT_EQ(static_cast<ACCESS_MASK>(FILE_ALL_ACCESS), grantedTo(*descriptor, WinLocalSystemSid));
+        EXPECT_EQ(static_cast<ACCESS_MASK>(FILE_ALL_ACCESS), grantedTo(*descriptor, WinBuiltinAdministratorsSid));
+        EXPECT_EQ(0u, grantedTo(*descriptor, WinWorldSid));
+        EXPECT_EQ(0u, grantedTo(*descriptor, WinAuthenticatedUserSid));
+        EXPECT_EQ(0u, grantedTo(*descriptor, WinBuiltinUsersSid) & (WRITE_DAC | WRITE_OWNER | FILE_DELETE_CHILD));
+        SECURITY_DESCRIPTOR_CONTROL control = 0;
+        DWORD revision = 0;
+        ASSERT_TRUE(GetSecurityDescriptorControl(const_cast<BYTE*>(descriptor->data()), &control, &revision));
+        EXPECT_TRUE(control & SE_DACL_PROTECTED);
+        PSID owner = nullptr;
+        BOOL defaulted = FALSE;
+        ASSERT_TRUE(GetSecurityDescriptorOwner(const_cast<BYTE*>(descriptor->data()), &owner, &defaulted));
+        BYTE administrators[SECURITY_MAX_SID_SIZE];
+        DWORD size = sizeof administrators;
+        ASSERT_TRUE(CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, administrators, &size));
+        EXPECT_TRUE(EqualSid(owner, administrators));
+    }
+    EXPECT_EQ(static_cast<ACCESS_MASK>(FILE_GENERIC_READ | FILE_GENERIC_EXECUTE),
+              grantedTo(installation, WinBuiltinUsersSid));
+    EXPECT_EQ(static_cast<ACCESS_MASK>(FILE_GENERIC_READ | FILE_GENERIC_EXECUTE | FILE_GENERIC_WRITE | DELETE),
+              grantedTo(staging, WinBuiltinUsersSid));
+    EXPECT_TRUE(onlyTrustedMayChange(installation.data(), nullptr));
+    EXPECT_FALSE(onlyTrustedMayChange(staging.data(), nullptr));
+}
+
+struct FolderSecurityCase {
+    const char* sddl;
+    bool trusted;
+};
+
+class ExistingFolderSecurity : public testing::TestWithParam<FolderSecurityCase> {};
+
+TEST_P(ExistingFolderSecurity, IsTrustedOnlyWhenNoOtherUserCanChangeIt) {
+    const std::vector<BYTE> descriptor = securityDescriptorOf(GetParam().sddl);
+    ASSERT_FALSE(descriptor.empty());
+    EXPECT_EQ(GetParam().trusted, onlyTrustedMayChange(descriptor.data(), nullptr)) << GetParam().sddl;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Descriptors, ExistingFolderSecurity,
+    testing::Values(FolderSecurityCase{"O:SYD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;WD)", true},
+                    FolderSecurityCase{"O:BAD:(A;;FA;;;BA)(D;;FA;;;BU)", true},
+                    // Made by a user beforehand: its owner may change its list at will.
+                    FolderSecurityCase{"O:BUD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)", false},
+                    FolderSecurityCase{"O:BAD:(A;OICI;FA;;;SY)(A;OICI;0x1301bf;;;BU)", false},
+                    FolderSecurityCase{"O:BAD:(A;;FA;;;SY)(A;;0x4;;;AU)", false},  // may append
+                    FolderSecurityCase{"O:BAD:(A;;FA;;;SY)(A;;0x40;;;WD)", false},  // may delete entries
+                    FolderSecurityCase{"O:BAD:(A;;FA;;;SY)(A;;WD;;;BU)", false},   // may change the list
+                    FolderSecurityCase{"O:BAD:(A;;FA;;;SY)(A;;GA;;;IU)", false},
+                    FolderSecurityCase{"O:BA", false}));                             // no list at all
+
+// A log folder of a product below a folder of the test's own, standing for
+// the common application data folder.
+class ProtectedLog : public testing::Test {
+protected:
+    void TearDown() override { logging::Logger::getLogger()->clearAppenders(); }
+
+    std::string productFolder() const { return root.path() + "\\Quorvel\\" + product; }
+    std::string log() const { return productFolder() + "\\qmUpdater.log"; }
+    bool setup(unsigned maxBytes = kProtectedLogMaxBytes) const {
+        return setupProtectedUpdaterLogBelow(root.path(), product, maxBytes);
+    }
+
+    TemporaryFolder root{"protected-log"};
+    TemporaryFolder victim{"protected-log-victim"};
+    const std::string product = "qmtest-protected";
+};
+
+TEST_F(ProtectedLog, CreatesItsFoldersWritesEachLineAndStartsAnewBeforeItsCap) {
+    ASSERT_TRUE(setup(200));
+    logging::Logger* logger = logging::Logger::getLogger();
+    EXPECT_EQ(1u, logger->getAppenderCount());
+    logger->warn("first");
+    logger->errorf("second %d", 1, 2);
+    const std::string text = readWholeFile(log());
+    EXPECT_NE(std::string::npos, text.find("|WARN|first\n")) << text;
+    EXPECT_NE(std::string::npos, text.find("|ERROR|second 2\n")) << text;
+    for (int i = 0; i < 20; ++i)
+        logger->warn("a line of some length that soon fills two hundred bytes");
+    EXPECT_LE(readWholeFile(log()).size(), 200u);
+    EXPECT_NE(std::string::npos, readWholeFile(log()).find("|WARN|a line")) << readWholeFile(log());
+}
+
+TEST_F(ProtectedLog, AProductThatIsNoPlainNameGetsNoLog) {
+    for (const char* product : {"", "..", "a\\b", "..\\..\\x", "c:x"}) {
+        EXPECT_FALSE(setupProtectedUpdaterLogBelow(root.path(), product, kProtectedLogMaxBytes)) << product;
+    }
+    EXPECT_EQ(0u, logging::Logger::getLogger()->getAppenderCount());
+}
+
+// Each of another user's plants makes the log go nowhere: nothing is created
+// in, written to or emptied of what it points to.
+TEST_F(ProtectedLog, RefusesAProductFolderThatIsALink) {
+    CreateDirectoryA((root.path() + "\\Quorvel").c_str(), nullptr);
+    PlantedLink planted(productFolder(), victim.path(), true);
+    ASSERT_TRUE(planted.planted());
+    EXPECT_FALSE(setup());
+    EXPECT_FALSE(victim.exists("qmUpdater.log"));
+}
+
+TEST_F(ProtectedLog, RefusesALogFileThatIsALink) {
+    victim.writeFile("system.ini", "precious");
+    CreateDirectoryA((root.path() + "\\Quorvel").c_str(), nullptr);
+    CreateDirectoryA(productFolder().c_str(), nullptr);
+    PlantedLink planted(log(), victim.path() + "\\system.ini", false);
+    ASSERT_TRUE(planted.planted());
+    EXPECT_FALSE(setup(1));
+    logging::Logger::getLogger()->warn("written by the updater");
+    EXPECT_EQ("precious", readWholeFile(victim.path() + "\\system.ini"));
+}
+
+TEST_F(ProtectedLog, RefusesALinkToAFileThatDoesNotExistYet) {
+    CreateDirectoryA((root.path() + "\\Quorvel").c_str(), nullptr);
+    CreateDirectoryA(productFolder().c_str(), nullptr);
+    // Wine shows a link that leads nowhere to no search: it is planted while
+    // its target exists, which then goes.
+    victim.writeFile("created.dll", "gone");
+    PlantedLink planted(log(), victim.path() + "\\created.dll", false);
+    ASSERT_TRUE(planted.planted());
+    ASSERT_TRUE(DeleteFileA((victim.path() + "\\created.dll").c_str()));
+    EXPECT_FALSE(setup());
+    EXPECT_FALSE(victim.exists("created.dll"));
+    victim.writeFile("created.dll", "back, so that the link's removal shows");
+}
+
+TEST_F(ProtectedLog, RefusesAHardLinkedLogFile) {
+    victim.writeFile("system.ini", "precious");
+    CreateDirectoryA((root.path() + "\\Quorvel").c_str(), nullptr);
+    CreateDirectoryA(productFolder().c_str(), nullptr);
+    ASSERT_TRUE(CreateHardLinkA(log().c_str(), (victim.path() + "\\system.ini").c_str(), nullptr)) << GetLastError();
+    EXPECT_FALSE(setup(1));
+    logging::Logger::getLogger()->warn("written by the updater");
+    EXPECT_EQ("precious", readWholeFile(victim.path() + "\\system.ini"));
+}
+
+// The removal of a staged folder, each way a user may have prepared it.
+TEST(LinkSafeRemoval, RemovesRealEntriesAndNothingALinkLeadsTo) {
+    TemporaryFolder staging("link-safe-removal");
+    TemporaryFolder victim("link-safe-removal-victim");
+    victim.writeFile("lib\\precious.dll", "precious");
+
+    EXPECT_EQ(RemovalOutcome::Absent, removeBelowWithoutFollowingLinks(staging.path(), {"client", "lib"}));
+
+    staging.writeFile("client\\lib\\a.dll", "a");
+    staging.writeFile("client\\lib\\deep\\er\\b.dll", "b");
+    staging.writeFile("client\\keep.txt", "kept");
+    EXPECT_EQ(RemovalOutcome::Removed, removeBelowWithoutFollowingLinks(staging.path(), {"client", "lib"}));
+    EXPECT_FALSE(staging.exists("client\\lib"));
+    EXPECT_TRUE(staging.exists("client\\keep.txt"));
+
+    {
+        PlantedLink planted(staging.path() + "\\other", victim.path(), true);
+        ASSERT_TRUE(planted.planted());
+        EXPECT_EQ(RemovalOutcome::BehindALink, removeBelowWithoutFollowingLinks(staging.path(), {"other", "lib"}));
+    }
+    {
+        staging.writeFile("client\\lib\\c.dll", "c");
+        PlantedLink inside(staging.path() + "\\client\\lib\\plugins", victim.path() + "\\lib", true);
+        PlantedLink file(staging.path() + "\\client\\lib\\d.dll", victim.path() + "\\lib\\precious.dll", false);
+        ASSERT_TRUE(inside.planted());
+        ASSERT_TRUE(file.planted());
+        // A link the system cannot delete as itself is left, and said.
+        const RemovalOutcome outcome = removeBelowWithoutFollowingLinks(staging.path(), {"client", "lib"});
+        EXPECT_EQ(inside.planted() || file.planted() ? RemovalOutcome::Incomplete : RemovalOutcome::Removed, outcome);
+        EXPECT_FALSE(staging.exists("client\\lib\\c.dll"));
+    }
+    EXPECT_EQ("precious", readWholeFile(victim.path() + "\\lib\\precious.dll"));
+}
+
+}  // namespace
