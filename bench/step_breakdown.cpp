@@ -69,7 +69,7 @@ std::vector<Step> startupSteps() {
          "crash reports, the host's imports"},
         {"parameters, configuration", "D|QMStandAlone::initialize:configuration", nullptr,
          "first window-system call, registry"},
-        {"staged folder", "D|QMStandAlone::initialize:staged folder", nullptr, "removes the staged update"},
+        {"staged folder", "D|QMStandAlone::initialize:staged folder removed", nullptr, "removes the staged update"},
         {"main window", "D|QMStandAlone::initialize:window", kFloorWindowLine.c_str(), "window"},
     };
 }
@@ -82,7 +82,7 @@ std::vector<Step> resetSteps() {
         {"product library unloaded", "D|unloadProductLibrary:released", kFloorUnloadedLine.c_str(),
          "unbind, wait for calls"},
         {"configuration", "D|QMStandAlone::initialize:configuration", nullptr, "registry"},
-        {"staged folder", "D|QMStandAlone::initialize:staged folder", nullptr, "removes the staged update"},
+        {"staged folder", "D|QMStandAlone::initialize:staged folder removed", nullptr, "removes the staged update"},
         {"main window refreshed", "D|QMStandAlone::initialize:window", nullptr, "size, pen and touch"},
     };
 }
