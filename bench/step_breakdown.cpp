@@ -77,7 +77,7 @@ std::vector<Step> startupSteps() {
 std::vector<Step> resetSteps() {
     return {
         {"reset worker, parameters", "I|QMStandAlone::_reset:", nullptr, "worker thread, parse"},
-        {"parameters applied", "D|Reset: ", nullptr, "lifecycle lock"},
+        {"parameters applied", "D|Reset: ", nullptr, "the new record taken over"},
         {"qmStop", "T|qmStop", "T|qmStop", "product's call"},
         {"product library unloaded", "D|unloadProductLibrary:released", kFloorUnloadedLine.c_str(),
          "unbind, wait for calls"},
