@@ -54,10 +54,10 @@ const Stand<qmUpdateSystemGetDataFn> qmUpdateSystemGetData{&getDataFallback, kRe
 const Stand<qmUpdateSystemReleaseFn> qmUpdateSystemRelease{&releaseFallback, kRequired};
 const Stand<qmPreInitFn> qmPreInit{&Thrower<qmPreInitFn, &kPreInitMissing>::call, kRequired};
 const Stand<qmInitFn> qmInit{&Thrower<qmInitFn, &kInitMissing>::call, kRequired};
-const Stand<qmIsFullScreenFn> qmIsFullScreen{&Thrower<qmIsFullScreenFn, &kIsFullScreenMissing>::call, kRequired};
 const Stand<qmStartFn> qmStart{&Thrower<qmStartFn, &kStartMissing>::call, kRequired};
 const Stand<qmStopFn> qmStop{&Thrower<qmStopFn, &kStopMissing>::call, kRequired};
 const Stand<qmResizeFn> qmResize{&Thrower<qmResizeFn, &kResizeMissing>::call, kRequired};
+const Stand<qmIsFullScreenFn> qmIsFullScreen{&Thrower<qmIsFullScreenFn, &kIsFullScreenMissing>::call, kRequired};
 const Stand<qmTextInputFn> qmTextInput{&Thrower<qmTextInputFn, &kTextInputMissing>::call, kRequired};
 const Stand<qmWinEventFn> qmWinEvent{&Thrower<qmWinEventFn, &kWinEventMissing>::call, kRequired};
 const Stand<qmKeyEventFn> qmKeyEvent{&Thrower<qmKeyEventFn, &kKeyEventMissing>::call, MissingEntryPoint::Accepted};

@@ -13,10 +13,11 @@
 #include "qm/product_library.h"
 
 // The thirteen entry points, the one list of them: X(name) for each, in the
-// order of the product library's interface; name##Fn is its type.
+// order they are bound, which is the order of the boxes for the missing
+// ones; name##Fn is its type.
 #define QM_PRODUCT_ENTRY_POINTS(X)                                                                      \
     X(qmUpdateSystem) X(qmUpdateSystemGetData) X(qmUpdateSystemRelease) X(qmPreInit) X(qmInit)          \
-    X(qmIsFullScreen) X(qmStart) X(qmStop) X(qmResize) X(qmTextInput) X(qmWinEvent) X(qmKeyEvent)      \
+    X(qmStart) X(qmStop) X(qmResize) X(qmIsFullScreen) X(qmTextInput) X(qmWinEvent) X(qmKeyEvent)      \
     X(qmReset)
 
 struct EntryPointBindings {

@@ -44,6 +44,12 @@ const FailedStartCase kFailedStarts[] = {
     {"NotBound", "testproduct_noevents", false, {missing("qmResize"), missing("qmWinEvent"), kCannotInitialize}},
     // The entry-point lookup boxes show in quiet mode too.
     {"NotBoundQuietly", "testproduct_noevents", true, {missing("qmResize"), missing("qmWinEvent")}},
+    // A library that exports nothing: a box for each required entry point,
+    // in the order they are bound.
+    {"NothingBound", "rxml", false,
+     {missing("qmUpdateSystem"), missing("qmUpdateSystemGetData"), missing("qmUpdateSystemRelease"),
+      missing("qmPreInit"), missing("qmInit"), missing("qmStart"), missing("qmStop"), missing("qmResize"),
+      missing("qmIsFullScreen"), missing("qmTextInput"), missing("qmWinEvent"), kCannotInitialize}},
 };
 
 // Runs the product start of `c` through the window's update-check message;
