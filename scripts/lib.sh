@@ -146,13 +146,25 @@ qm_ensure_spanish_locale() {
 
 qm_start_xvfb() {
   if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then return 0; fi
-  local n=91
-  while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-  Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 </dev/null &
+  # Xvfb picks a free display itself and writes its number: a number that
+  # another server holds is never taken, also one in another root or
+  # container of this machine, which shares the abstract X sockets but not
+  # /tmp's lock files.
+  local number_file
+  number_file=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 </dev/null &
   QM_STARTED_PIDS+=($!)
-  export DISPLAY=":$n"
   local i
-  for i in $(seq 50); do xdpyinfo >/dev/null 2>&1 && return 0; sleep 0.1; done
+  for i in $(seq 100); do
+    if grep -q '^[0-9]' "$number_file"; then
+      export DISPLAY=":$(head -n 1 "$number_file")"
+      rm -f "$number_file"
+      xdpyinfo >/dev/null 2>&1 && return 0
+      break
+    fi
+    sleep 0.1
+  done
+  rm -f "$number_file"
   qm_log "Xvfb did not start"; return 1
 }
 
