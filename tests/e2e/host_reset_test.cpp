@@ -155,8 +155,8 @@ TEST(HostReset, ABurstFromSeveralThreadsRunsOneResetAtATime) {
         done = watch.waitUntil(settled, 1000) ||
                running.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready;
     EXPECT_TRUE(done);
-    // A waiting request may still take over, and a close is refused while a
-    // reset runs: keep asking until the host ends.
+    // A close during a reset is remembered and follows it; keep asking until
+    // the host ends.
     const DebugRun run = closeUntilEnded(running, window, 1000, 240);
     std::string log;
     for (const std::string& line : run.lines)
@@ -186,7 +186,8 @@ TEST(HostReset, ACloseDuringResetsEndsTheProcessCleanly) {
     // The first start asks for a reset before any posted close can arrive.
     HWND window = host.waitForRunningProduct();
     ASSERT_NE(nullptr, window);
-    // A close that arrives while a reset runs is refused; keep asking.
+    // A close that arrives while a reset runs is remembered and follows it;
+    // asking again changes nothing, so keep asking until the host ends.
     const DebugRun run = closeUntilEnded(running, window, 300, 1000);
     EXPECT_EQ(0u, run.exitCode);
     EXPECT_FALSE(run.timedOut);
