@@ -360,7 +360,7 @@ TEST(UnloadProductLibrary, UnbindsAllThirteenEntryPointsAlsoWithoutAModule) {
         binding.store(reinterpret_cast<Fn>(&calledNever));
     });
     ASSERT_EQ((std::vector<std::string>{"qmUpdateSystem", "qmUpdateSystemGetData", "qmUpdateSystemRelease",
-                                        "qmPreInit", "qmInit", "qmIsFullScreen", "qmStart", "qmStop", "qmResize",
+                                        "qmPreInit", "qmInit", "qmStart", "qmStop", "qmResize", "qmIsFullScreen",
                                         "qmTextInput", "qmWinEvent", "qmKeyEvent", "qmReset"}),
               boundEntryPoints());
 
