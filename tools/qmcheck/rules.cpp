@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -218,21 +219,31 @@ Growth growthOverRow(const ScenarioRun& run) {
     const int samples = run.rowTo - run.rowFrom + 1;
     if (samples < 3 || run.rowFrom < 1 || run.rowTo > static_cast<int>(run.trace.starts.size()))
         return growth;
-    // The least count of the later half against the least of the earlier
-    // half, over the distance between the halves: a steady leak shows in
-    // full, a thread or buffer that is there at one count and gone at the
-    // next does not.
+    // Growth that goes on from reset to reset: the least count of the later
+    // half against the least of the earlier half, over the distance between
+    // the halves, and no more than the median step from one reset to the
+    // next. A steady leak shows in full in both; a thread or buffer that is
+    // there at one count and gone at the next does not show in the first,
+    // and a one-off rise (a heap that grew once) not in the second.
     const int half = samples / 2;
     auto slope = [&](auto member) {
+        auto count = [&](int i) {
+            return static_cast<double>(run.trace.starts[run.rowFrom - 1 + i].resources.*member);
+        };
         double earlier = 1e300, later = 1e300;
+        std::vector<double> steps;
         for (int i = 0; i < samples; ++i) {
-            const double value = static_cast<double>(run.trace.starts[run.rowFrom - 1 + i].resources.*member);
             if (i < half)
-                earlier = std::min(earlier, value);
+                earlier = std::min(earlier, count(i));
             else if (i >= samples - half)
-                later = std::min(later, value);
+                later = std::min(later, count(i));
+            if (i > 0)
+                steps.push_back(count(i) - count(i - 1));
         }
-        return (later - earlier) / (samples - half);
+        std::sort(steps.begin(), steps.end());
+        const double medianStep = steps.size() % 2 ? steps[steps.size() / 2]
+                                                   : (steps[steps.size() / 2 - 1] + steps[steps.size() / 2]) / 2;
+        return std::min((later - earlier) / (samples - half), medianStep);
     };
     growth.measured = true;
     growth.threads = slope(&ResourceCount::threads);
