@@ -64,10 +64,28 @@ bool markForDeletion(const Entry& entry) {
 
 bool removeEntry(const Entry& entry);
 
-// The names in the held folder, read through its handle (a search by its
-// path would open it again, which its holder's deletion right forbids);
-// false when they cannot all be read.
-bool namesIn(HANDLE folder, std::vector<std::string>& names) {
+// Each entry of the held folder is opened, removed and closed (so gone)
+// before the next; true when every one went.
+bool removeContents(const Entry& folder) {
+    std::vector<std::string> names;
+    bool complete = namesInFolder(folder.handle.get(), names);
+    for (const std::string& name : names) {
+        Entry child;
+        if (!openChild(folder, name, child) || !removeEntry(child))
+            complete = false;
+    }
+    return complete;
+}
+
+bool removeEntry(const Entry& entry) {
+    if (isFolder(entry.attributes) && !removeContents(entry))
+        return false;
+    return markForDeletion(entry);
+}
+
+}  // namespace
+
+bool namesInFolder(void* folder, std::vector<std::string>& names) {
     std::vector<LONGLONG> buffer(kListingBytes / sizeof(LONGLONG));  // entries are 8-byte aligned
     FILE_INFO_BY_HANDLE_CLASS kind = FileIdBothDirectoryRestartInfo;
     while (GetFileInformationByHandleEx(folder, kind, buffer.data(), kListingBytes)) {
@@ -89,27 +107,6 @@ bool namesIn(HANDLE folder, std::vector<std::string>& names) {
     }
     return GetLastError() == ERROR_NO_MORE_FILES;
 }
-
-// Each entry of the held folder is opened, removed and closed (so gone)
-// before the next; true when every one went.
-bool removeContents(const Entry& folder) {
-    std::vector<std::string> names;
-    bool complete = namesIn(folder.handle.get(), names);
-    for (const std::string& name : names) {
-        Entry child;
-        if (!openChild(folder, name, child) || !removeEntry(child))
-            complete = false;
-    }
-    return complete;
-}
-
-bool removeEntry(const Entry& entry) {
-    if (isFolder(entry.attributes) && !removeContents(entry))
-        return false;
-    return markForDeletion(entry);
-}
-
-}  // namespace
 
 std::string finalPathOf(void* handle) {
     std::string path(kFinalPathSize, '\0');

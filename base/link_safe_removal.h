@@ -28,6 +28,12 @@ enum class RemovalOutcome {
 // link. A link as the last component is removed itself, never its target.
 RemovalOutcome removeBelowWithoutFollowingLinks(const std::string& base, const std::vector<std::string>& components);
 
+// The names in the folder open at `folder` (with FILE_LIST_DIRECTORY), "."
+// and ".." left out, read through that handle: a search by the folder's path
+// would open whatever the path names by then, and, for a holder of its
+// deletion right, fail. False when they cannot all be read.
+bool namesInFolder(void* folder, std::vector<std::string>& names);
+
 // The path `handle` was finally opened at, as \\?\C:\...; empty when unknown.
 std::string finalPathOf(void* handle);
 // Whether two paths name the same place, letter case aside.

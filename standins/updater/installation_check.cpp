@@ -75,7 +75,7 @@ bool checkRequestAgainstInstallation(const UpdaterRequest& request, CheckedReque
             why = "the command starts " + program + ", not the installed " + host;
             return false;
         }
-        checked = {source, library, host, parametersOfCommandLine(request.cmd)};
+        checked = {source, library, host, key};
         return true;
     }
     why = configured ? "source or destination is not the installation's staging or library folder"

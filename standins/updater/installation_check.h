@@ -16,7 +16,7 @@ struct CheckedRequest {
     std::string source;         // full paths
     std::string destination;
     std::string host;
-    std::string hostArguments;  // the request's command without its program
+    std::string key;            // the matching state's registry key (below HKEY_LOCAL_MACHINE)
 };
 
 // Any state of the request's product may be the one whose folders match.

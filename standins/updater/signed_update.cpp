@@ -4,15 +4,15 @@
 
 #include <algorithm>
 #include <set>
+#include <functional>
 
+#include "link_safe_removal.h"
 #include "unique_handle.h"
 #include "update_signature.h"
 #include "updater_paths.h"
 
 namespace {
 
-// Beside each target while it is written; removed when the update fails.
-constexpr char kPartialSuffix[] = ".qmpartial";
 constexpr DWORD kReadChunk = 1 << 20;
 
 std::string lowerCase(std::string text) {
@@ -20,12 +20,46 @@ std::string lowerCase(std::string text) {
     return text;
 }
 
-// The file opened for reading, and its size; none when it cannot be.
+// Every entry under the staged folder is opened as itself: a link is never
+// followed, and the final path must be the one asked for. The system's
+// identification-only impersonation level keeps a pipe or a remote share
+// that a link could still lead to from acting as the updater.
+constexpr DWORD kAsItself = FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS | SECURITY_SQOS_PRESENT |
+                            SECURITY_IDENTIFICATION;
+// Held while listed or read: nobody may rename or delete it meanwhile.
+constexpr DWORD kShareNoDelete = FILE_SHARE_READ | FILE_SHARE_WRITE;
+
+std::string asFinalPath(const std::string& path) {
+    return path.compare(0, 4, "\\\\?\\") == 0 ? path : "\\\\?\\" + path;
+}
+
+DWORD attributesOf(HANDLE handle) {
+    FILE_BASIC_INFO info = {};
+    if (!GetFileInformationByHandleEx(handle, FileBasicInfo, &info, sizeof info))
+        return INVALID_FILE_ATTRIBUTES;
+    return info.FileAttributes;
+}
+
+// The entry at `path` opened as itself with `access`; none when it cannot
+// be, when what opened lies elsewhere, or when it is a link. Its attributes
+// go to `attributes`.
+UniqueFileHandle openAsItself(const std::string& path, DWORD access, DWORD& attributes) {
+    UniqueFileHandle entry(CreateFileA(path.c_str(), access, kShareNoDelete, nullptr, OPEN_EXISTING, kAsItself,
+                                       nullptr));
+    attributes = entry ? attributesOf(entry.get()) : INVALID_FILE_ATTRIBUTES;
+    if (!entry || attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+        !sameFinalPath(finalPathOf(entry.get()), asFinalPath(path)))
+        return UniqueFileHandle();
+    return entry;
+}
+
+// The file opened for reading, and its size; none when it cannot be or is
+// no plain file at that very path.
 UniqueFileHandle openForReading(const std::string& path, std::uint64_t& size) {
-    UniqueFileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+    DWORD attributes = 0;
+    UniqueFileHandle file = openAsItself(path, GENERIC_READ, attributes);
     LARGE_INTEGER actual = {};
-    if (!file || !GetFileSizeEx(file.get(), &actual))
+    if (!file || (attributes & FILE_ATTRIBUTE_DIRECTORY) || !GetFileSizeEx(file.get(), &actual))
         return UniqueFileHandle();
     size = static_cast<std::uint64_t>(actual.QuadPart);
     return file;
@@ -80,31 +114,31 @@ bool readText(const std::string& path, std::size_t limit, std::string& text, std
     return true;
 }
 
-// Every file below `folder` (relative paths, letter case lowered) goes to
-// `files`; a link or junction is not followed and voids the update.
-bool listFiles(const std::string& folder, const std::string& relative, std::set<std::string>& files,
+// Every file below the held folder at `path` (relative paths, letter case
+// lowered) goes to `files`; each entry is opened as itself and each folder
+// listed through its handle while held, so a folder swapped for a link
+// meanwhile is noticed, never followed. A link voids the update.
+bool listFiles(HANDLE folder, const std::string& path, const std::string& relative, std::set<std::string>& files,
                std::string& error) {
-    WIN32_FIND_DATAA found = {};
-    const std::string here = relative.empty() ? folder : fileInDirectory(folder, relative.c_str());
-    UniqueFindHandle search(FindFirstFileA(fileInDirectory(here, "*").c_str(), &found));
-    if (!search)
-        return true;
-    do {
-        const std::string name = found.cFileName;
-        if (name == "." || name == "..")
-            continue;
-        const std::string path = relative.empty() ? name : relative + "\\" + name;
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-            error = "link in the update folder: " + path;
+    std::vector<std::string> names;
+    if (!namesInFolder(folder, names)) {
+        error = "cannot list " + path;
+        return false;
+    }
+    for (const std::string& name : names) {
+        const std::string inside = relative.empty() ? name : relative + "\\" + name;
+        DWORD attributes = 0;
+        const UniqueFileHandle entry =
+            openAsItself(path + "\\" + name, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE, attributes);
+        if (!entry) {
+            error = "link in the update folder: " + inside;
             return false;
         }
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            if (!listFiles(folder, path, files, error))
-                return false;
-        } else {
-            files.insert(lowerCase(path));
-        }
-    } while (FindNextFileA(search.get(), &found));
+        if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
+            files.insert(lowerCase(inside));
+        else if (!listFiles(entry.get(), path + "\\" + name, inside, files, error))
+            return false;
+    }
     return true;
 }
 
@@ -152,7 +186,14 @@ bool readVerifiedUpdate(const std::string& folder, const unsigned char* publicKe
         return false;
 
     std::set<std::string> present;
-    if (!listFiles(folder, std::string(), present, error))
+    DWORD attributes = 0;
+    const UniqueFileHandle top =
+        openAsItself(folder, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE, attributes);
+    if (!top || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        error = "the update folder is a link or no folder: " + folder;
+        return false;
+    }
+    if (!listFiles(top.get(), folder, std::string(), present, error))
         return false;
     present.erase(lowerCase(kManifestFileName));
     present.erase(lowerCase(kSignatureFileName));
@@ -181,48 +222,108 @@ bool readVerifiedUpdate(const std::string& folder, const unsigned char* publicKe
     return true;
 }
 
-bool installedUpdateVersion(const std::string& folder, std::string& version) {
-    std::string text;
-    std::string error;
-    UpdateManifest installed;
-    if (!readText(fileInDirectory(folder, kManifestFileName), kManifestMaxBytes, text, error) ||
-        !parseManifest(text, installed, error))
-        return false;
-    version = installed.version;
-    return true;
+namespace {
+
+// Inside the installation folder, so protected as it is: the verified files
+// wait in new\, the replaced ones in old\ until the update is committed.
+constexpr char kWorkFolderName[] = "qmUpdate.work";
+constexpr DWORD kMoveFlags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+
+struct Swap {
+    std::string target;    // in the installation
+    std::string incoming;  // work\new\...
+    std::string previous;  // work\old\...
+    bool hadPrevious = false;
+    bool done = false;
+};
+
+// Puts every swapped file back as it was; the names of those that could not
+// be go to `stuck`.
+void undoSwaps(std::vector<Swap>& swaps, std::vector<std::string>& stuck) {
+    for (auto swap = swaps.rbegin(); swap != swaps.rend(); ++swap) {
+        if (!swap->done)
+            continue;
+        const bool back = swap->hadPrevious ? MoveFileExA(swap->previous.c_str(), swap->target.c_str(), kMoveFlags)
+                                            : DeleteFileA(swap->target.c_str());
+        if (!back)
+            stuck.push_back(swap->target);
+    }
 }
 
+}  // namespace
+
 bool writeVerifiedUpdate(const std::string& folder, const VerifiedUpdate& update,
-                         std::vector<std::string>& written, std::string& error) {
-    // The manifest goes last: it records the version only once every file is in place.
+                         const std::function<bool(std::string&)>& commit, std::vector<std::string>& written,
+                         std::string& error) {
+    // A work folder left by an update that was stopped half-way holds nothing of use.
+    const RemovalOutcome stale = removeBelowWithoutFollowingLinks(folder, {kWorkFolderName});
+    if (stale != RemovalOutcome::Absent && stale != RemovalOutcome::Removed) {
+        error = "cannot clear " + fileInDirectory(folder, kWorkFolderName);
+        return false;
+    }
+    const std::string work = fileInDirectory(folder, kWorkFolderName);
+    const std::string incoming = fileInDirectory(work, "new");
+    const std::string previous = fileInDirectory(work, "old");
+    for (const std::string& made : {work, incoming, previous}) {
+        if (!CreateDirectoryA(made.c_str(), nullptr)) {
+            error = "cannot make " + made + " (" + std::to_string(GetLastError()) + ")";
+            return false;
+        }
+    }
+
+    // The manifest goes with the files: the installation keeps the one it runs.
     std::vector<std::pair<std::string, const Bytes*>> files;
     for (std::size_t i = 0; i < update.manifest.files.size(); ++i)
         files.emplace_back(update.manifest.files[i].path, &update.contents[i]);
     const Bytes manifest(update.manifestText.begin(), update.manifestText.end());
     files.emplace_back(kManifestFileName, &manifest);
 
-    std::vector<std::string> targets;
+    std::vector<Swap> swaps;
     bool ok = true;
     for (std::size_t i = 0; ok && i < files.size(); ++i) {
         const std::string& relative = files[i].first;
-        const std::string target = fileInDirectory(folder, relative.c_str());
-        createFoldersOf(folder, relative);
-        targets.push_back(target);
-        if (target.size() + sizeof kPartialSuffix > MAX_PATH || !writeWhole(target + kPartialSuffix, *files[i].second)) {
-            error = "cannot write " + target + " (" + std::to_string(GetLastError()) + ")";
+        Swap swap{fileInDirectory(folder, relative.c_str()), fileInDirectory(incoming, relative.c_str()),
+                  fileInDirectory(previous, relative.c_str())};
+        createFoldersOf(incoming, relative);
+        createFoldersOf(previous, relative);
+        if (swap.incoming.size() >= MAX_PATH || swap.previous.size() >= MAX_PATH ||
+            !writeWhole(swap.incoming, *files[i].second)) {
+            error = "cannot write " + swap.target + " (" + std::to_string(GetLastError()) + ")";
             ok = false;
         }
+        swaps.push_back(swap);
     }
-    for (std::size_t i = 0; ok && i < targets.size(); ++i) {
-        if (!MoveFileExA((targets[i] + kPartialSuffix).c_str(), targets[i].c_str(),
-                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-            error = "cannot replace " + targets[i] + " (" + std::to_string(GetLastError()) + ")";
+    // Every file is in place or none is: each replaced one waits in old\.
+    for (std::size_t i = 0; ok && i < swaps.size(); ++i) {
+        Swap& swap = swaps[i];
+        createFoldersOf(folder, files[i].first);
+        swap.hadPrevious = GetFileAttributesA(swap.target.c_str()) != INVALID_FILE_ATTRIBUTES;
+        if (swap.hadPrevious && !MoveFileExA(swap.target.c_str(), swap.previous.c_str(), kMoveFlags)) {
+            error = "cannot replace " + swap.target + " (" + std::to_string(GetLastError()) + ")";
             ok = false;
-        } else if (i < update.manifest.files.size()) {
-            written.push_back(targets[i]);
+        } else if (!MoveFileExA(swap.incoming.c_str(), swap.target.c_str(), kMoveFlags)) {
+            error = "cannot replace " + swap.target + " (" + std::to_string(GetLastError()) + ")";
+            if (swap.hadPrevious && !MoveFileExA(swap.previous.c_str(), swap.target.c_str(), kMoveFlags))
+                error += "; " + swap.target + " is not put back";
+            ok = false;
+        } else {
+            swap.done = true;
         }
     }
-    for (const std::string& target : targets)
-        DeleteFileA((target + kPartialSuffix).c_str());
+    std::string why;
+    if (ok && !commit(why)) {
+        error = why;
+        ok = false;
+    }
+    if (!ok) {
+        std::vector<std::string> stuck;
+        undoSwaps(swaps, stuck);
+        for (const std::string& path : stuck)
+            error += "; " + path + " is not put back";
+    } else {
+        for (std::size_t i = 0; i < update.manifest.files.size(); ++i)
+            written.push_back(swaps[i].target);
+    }
+    removeBelowWithoutFollowingLinks(folder, {kWorkFolderName});
     return ok;
 }

@@ -4,6 +4,7 @@
 // every listed file's size and SHA-256, and that the folder holds nothing
 // else. The checked bytes are kept in memory and are what gets written, so a
 // file changed in the folder after its check is never copied.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,13 +21,12 @@ struct VerifiedUpdate {
 bool readVerifiedUpdate(const std::string& folder, const unsigned char* publicKeyBlob, std::size_t blobSize,
                         VerifiedUpdate& update, std::string& error);
 
-// The version of the update last written into `folder` (its manifest is
-// kept there); false when there is none.
-bool installedUpdateVersion(const std::string& folder, std::string& version);
-
-// Writes every file of the update below `folder`, each first under a
-// temporary name beside its place and then moved there, so that a write that
-// fails leaves the folder as it was; then keeps the manifest there too.
-// `written` gets each file's full path.
+// Writes every file of the update (and its manifest) below `folder`, all or
+// nothing: each is first written into a work folder inside `folder`, then
+// all are swapped in, the replaced ones kept aside, then `commit` records
+// the update; when any step fails (`commit` returning false with its
+// reason among them) every file swapped in is put back. `written` gets each
+// file's full path once the update is committed.
 bool writeVerifiedUpdate(const std::string& folder, const VerifiedUpdate& update,
-                         std::vector<std::string>& written, std::string& error);
+                         const std::function<bool(std::string&)>& commit, std::vector<std::string>& written,
+                         std::string& error);

@@ -4,13 +4,15 @@
 
 #include <vector>
 
+#include "folder_paths.h"
 #include "installation_check.h"
+#include "logged_text.h"
 #include "logging/logger.h"
 #include "program_version.h"
-#include "logged_text.h"
 #include "running_processes.h"
 #include "signed_update.h"
 #include "unique_handle.h"
+#include "update_floor.h"
 #include "update_public_key.h"
 
 namespace {
@@ -20,17 +22,17 @@ constexpr DWORD kPollIntervalMs = 200;
 
 logging::Logger* log() { return logging::Logger::getLogger(); }
 
-bool waitForHostToEnd(const char* who, const UpdaterRequest& request, const std::string& program) {
-    if (request.hostProcessId) {
-        UniqueKernelHandle host(OpenProcess(SYNCHRONIZE, FALSE, request.hostProcessId));
-        if (host)
-            log()->warnf("%s: waiting for process %lu to end", 2, who, request.hostProcessId);
-        if (host && WaitForSingleObject(host.get(), kHostExitTimeoutMs) == WAIT_TIMEOUT) {
-            log()->errorf("%s: host process %lu did not end", 2, who, request.hostProcessId);
-            return false;
-        }
-        return true;
-    }
+// The process `processId` when it runs `program`; none otherwise.
+UniqueKernelHandle hostProcess(unsigned long processId, const std::string& program) {
+    UniqueKernelHandle process(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+    char image[MAX_PATH] = {};
+    DWORD size = MAX_PATH;
+    if (!process || !QueryFullProcessImageNameA(process.get(), 0, image, &size) || !isSameFolder(image, program))
+        return UniqueKernelHandle();
+    return process;
+}
+
+bool waitForProgramToEnd(const char* who, const std::string& program) {
     const DWORD start = GetTickCount();
     for (bool told = false;; told = true) {
         const std::vector<UniqueKernelHandle> running = processesRunning(program, SYNCHRONIZE);
@@ -47,36 +49,43 @@ bool waitForHostToEnd(const char* who, const UpdaterRequest& request, const std:
     }
 }
 
-bool restartHost(const char* who, HostStarter startHost, const CheckedRequest& checked) {
-    HostStart start;
-    start.program = checked.host;
-    start.commandLine = "\"" + checked.host + "\"";
-    if (!checked.hostArguments.empty())
-        start.commandLine += " " + checked.hostArguments;
-    start.directory = checked.destination;
-    PROCESS_INFORMATION process = {};
-    if (!startHost(who, start, process)) {
-        const DWORD error = GetLastError();
-        log()->errorf("%s: unable to start %s (%lu)", 3, who, withTokensHidden(start.commandLine).c_str(), error);
+// A process id proves nothing about who asked: only a running host of this
+// installation is waited for by its id; any other is not waited for, and
+// every running host of the installation is instead.
+bool waitForHostToEnd(const char* who, const UpdaterRequest& request, const std::string& program) {
+    if (!request.hostProcessId)
+        return waitForProgramToEnd(who, program);
+    const UniqueKernelHandle host = hostProcess(request.hostProcessId, program);
+    if (!host) {
+        log()->warnf("%s: process %lu is no running host of this installation: not waited for", 2, who,
+                     request.hostProcessId);
+        return waitForProgramToEnd(who, program);
+    }
+    log()->warnf("%s: waiting for process %lu to end", 2, who, request.hostProcessId);
+    if (WaitForSingleObject(host.get(), kHostExitTimeoutMs) == WAIT_TIMEOUT) {
+        log()->errorf("%s: host process %lu did not end", 2, who, request.hostProcessId);
         return false;
     }
-    UniqueKernelHandle thread(process.hThread);
-    UniqueKernelHandle started(process.hProcess);
-    log()->warnf("%s: started %s (process %lu)", 3, who, withTokensHidden(start.commandLine).c_str(),
-                 process.dwProcessId);
     return true;
 }
 
-// The version the installation runs: the newer of the last update applied
-// (its manifest is kept in the library folder) and the installed host's own
-// release, so that a fresh installation has a floor too.
-std::string installedVersion(const CheckedRequest& checked) {
+// The version the installation may not go below: the newer of the last
+// update applied (recorded in the registry) and the installed host's own
+// release. Empty, with the reason, when either cannot be read: no floor
+// known is no update.
+std::string installedVersion(const CheckedRequest& checked, std::string& why) {
     std::string applied;
     std::string released;
-    const bool hasApplied = installedUpdateVersion(checked.destination, applied);
-    if (!programVersion(checked.host, released))
-        return applied;
-    return hasApplied && compareManifestVersions(applied, released) > 0 ? applied : released;
+    const FloorRead floor = readAppliedUpdateVersion(checked.key, applied);
+    if (floor == FloorRead::Unreadable) {
+        why = "the version of the last update applied cannot be read";
+        return std::string();
+    }
+    if (!programVersion(checked.host, released)) {
+        why = "the version of " + checked.host + " cannot be read";
+        return std::string();
+    }
+    return floor == FloorRead::Read && compareManifestVersions(applied, released) > 0 ? applied : released;
 }
 
 // Nothing is written unless the whole update checks out.
@@ -96,24 +105,36 @@ bool applyUpdate(const char* who, const std::string& product, const CheckedReque
         return false;
     }
     // An older update, though signed, would bring back what a newer one fixed.
-    const std::string installed = installedVersion(checked);
-    if (!installed.empty() && compareManifestVersions(update.manifest.version, installed) < 0) {
+    std::string why;
+    const std::string installed = installedVersion(checked, why);
+    if (installed.empty()) {
+        log()->errorf("%s: update refused, nothing copied: %s", 2, who, why.c_str());
+        return false;
+    }
+    if (compareManifestVersions(update.manifest.version, installed) < 0) {
         log()->errorf("%s: update refused, nothing copied: version %s is older than the installed %s", 3, who,
                       update.manifest.version.c_str(), installed.c_str());
         return false;
     }
+    const auto recordVersion = [&](std::string& reason) {
+        if (writeAppliedUpdateVersion(checked.key, update.manifest.version))
+            return true;
+        reason = "cannot record version " + update.manifest.version + " (" + std::to_string(GetLastError()) + ")";
+        return false;
+    };
     std::vector<std::string> written;
-    const bool applied = writeVerifiedUpdate(checked.destination, update, written, error);
+    if (!writeVerifiedUpdate(checked.destination, update, recordVersion, written, error)) {
+        log()->errorf("%s: update not applied, the installation is left as it was: %s", 2, who, error.c_str());
+        return false;
+    }
     for (const std::string& path : written)
         log()->warnf("%s: copied %s", 2, who, path.c_str());
-    if (!applied)
-        log()->errorf("%s: %s", 2, who, error.c_str());
-    return applied;
+    return true;
 }
 
 }  // namespace
 
-bool runUpdateJob(const char* who, HostStarter startHost, const UpdaterRequest& request) {
+bool runUpdateJob(const char* who, const UpdaterRequest& request) {
     log()->warnf("%s: product %s, product name \"%s\"", 3, who, request.product.c_str(),
                  request.productName.c_str());
     log()->warnf("%s: source %s, destination %s", 3, who, request.src.c_str(),
@@ -128,11 +149,9 @@ bool runUpdateJob(const char* who, HostStarter startHost, const UpdaterRequest& 
         log()->errorf("%s: request refused: %s", 2, who, why.c_str());
         return false;
     }
-    if (!waitForHostToEnd(who, request, checked.host))
-        return false;
-    const bool updated = applyUpdate(who, request.product, checked);
-    // The user gets the host back even when the update could not be applied.
-    const bool restarted = restartHost(who, startHost, checked);
-    log()->warnf("%s: done (%s)", 2, who, updated && restarted ? "updated" : "failed");
-    return updated && restarted;
+    const bool updated = waitForHostToEnd(who, request, checked.host) && applyUpdate(who, request.product, checked);
+    // The host's own relauncher, running as its user, starts it again once
+    // this ends with the update applied: nothing here starts a process.
+    log()->warnf("%s: done (%s)", 2, who, updated ? "updated" : "failed");
+    return updated;
 }
