@@ -6,6 +6,8 @@
 #include <string>
 
 #include "logging/logger.h"
+#include "start_relauncher.h"
+#include "unique_handle.h"
 #include "update_exe.h"
 #include "update_service.h"
 #include "updater_log.h"
@@ -15,7 +17,7 @@ namespace {
 
 constexpr DWORD kCurrentDirectorySize = 511;
 
-// The updater restarts the host with this, from a directory of its own.
+// The relauncher restarts the host with this, from a directory of its own.
 std::string restartCommand() {
     const char* commandLine = GetCommandLineA();
     char directory[kCurrentDirectorySize] = {};
@@ -36,8 +38,17 @@ bool spawnUpdater(const char* product, const char* productName, const char* src,
         if (ownsLog)
             setupUpdaterLog(product);
         const std::string command = restartCommand();
-        started = updateService(product, productName, src, dst, command.c_str()) ||
-                  updateEXE(product, productName, src, dst, command.c_str());
+        // The relauncher, not the privileged updater, starts the host
+        // again: as this user, in this session, with this command line.
+        HANDLE updaterProcess = nullptr;
+        if (updateService(product, productName, src, dst, command.c_str())) {
+            started = true;
+            startRelauncher(product, nullptr, command.c_str());
+        } else if (updateEXE(product, productName, src, dst, command.c_str(), &updaterProcess)) {
+            started = true;
+            const UniqueKernelHandle updater(updaterProcess);
+            startRelauncher(product, updater.get(), command.c_str());
+        }
     } catch (...) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     }

@@ -24,7 +24,7 @@ std::string ownDirectory() {
 }  // namespace
 
 bool updateEXE(const char* product, const char* productName, const char* src,
-               const char* dst, const char* cmd) {
+               const char* dst, const char* cmd, HANDLE* updaterProcess) {
     logging::Logger* log = logging::Logger::getLogger();
     const UpdaterValues values{product, productName, src, dst, cmd};
     // The elevated updater reads its arguments back from one text.
@@ -53,7 +53,8 @@ bool updateEXE(const char* product, const char* productName, const char* src,
 
     SHELLEXECUTEINFOA info = {};
     info.cbSize = sizeof info;
-    info.fMask = SEE_MASK_NOASYNC;
+    // The process is kept when asked for: the relauncher waits for its result.
+    info.fMask = SEE_MASK_NOASYNC | (updaterProcess ? SEE_MASK_NOCLOSEPROCESS : 0);
     info.hwnd = nullptr;
     info.lpVerb = "runas";
     info.lpFile = updater.c_str();
@@ -65,5 +66,7 @@ bool updateEXE(const char* product, const char* productName, const char* src,
         log->errorf("updateEXE: launch failed (%d)", 1, error);
         return false;
     }
+    if (updaterProcess)
+        *updaterProcess = info.hProcess;
     return true;
 }

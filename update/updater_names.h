@@ -6,6 +6,11 @@
 constexpr char kUpdaterServicePrefix[] = "QM Updater Service - ";
 // The elevated updater, installed beside the host and run from there.
 constexpr char kUpdaterExecutableName[] = "qmUpdater.exe";
+// The updater service's program, installed there too.
+constexpr char kUpdaterServiceExecutableName[] = "qmUpdaterService.exe";
+// Started by the host as it hands over an update: waits for the updater's
+// result and starts the updated host again, as the host's own user.
+constexpr char kRelauncherExecutableName[] = "qmRelauncher.exe";
 // Below the common application data folder: vendor folder, product, log.
 constexpr char kUpdaterLogVendorFolder[] = "Quorvel";
 constexpr char kUpdaterLogFileName[] = "qmUpdater.log";

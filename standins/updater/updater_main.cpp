@@ -1,14 +1,41 @@
 // qmUpdater.exe stand-in: the elevated updater the host starts from its own
 // installation folder. Reads the host's parameter text from its raw command
-// line. Should it ever be started from a folder its user can write to, it
-// still imports only DLLs that Windows always takes from its own folder, and
-// loads every other one from the system folder alone.
+// line (-h or --help alone: its usage). Should it ever be started from a
+// folder its user can write to, it still imports only DLLs that Windows
+// always takes from its own folder, and loads every other one from the
+// system folder alone. It starts no process: the exit code (0: updated)
+// tells the host's relauncher whether to start the host again.
 #include <windows.h>
+
 
 #include "logged_text.h"
 #include "logging/logger.h"
 #include "update_job.h"
 #include "protected_log.h"
+
+namespace {
+
+constexpr char kUsage[] =
+    "usage: qmUpdater.exe -product P -product-name \"N\" -src \"S\" -dst \"D\" [-pid N] -cmd 'C'\n"
+    "Applies the signed update staged in S to the installation of product P whose\n"
+    "library folder is D, once the host C names has ended. Exit code 0: updated;\n"
+    "1: not updated; 2: not such a request.\n";
+
+bool isUpdaterHelpRequest(const std::string& parameters) {
+    return parameters == "-h" || parameters == "--help";
+}
+
+// A program without a console: the usage goes to an attached console's
+// standard output when there is one (a redirected one included).
+void showUpdaterUsage() {
+    AttachConsole(ATTACH_PARENT_PROCESS);
+    const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD written = 0;
+    if (output && output != INVALID_HANDLE_VALUE)
+        WriteFile(output, kUsage, sizeof kUsage - 1, &written, nullptr);
+}
+
+}  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     // Before anything else can load a DLL by name.
@@ -16,6 +43,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     const DWORD dllError = systemFolderOnly ? 0 : GetLastError();
     try {
         const std::string parameters = parametersOfCommandLine(GetCommandLineA());
+        if (isUpdaterHelpRequest(parameters)) {
+            showUpdaterUsage();
+            return 0;
+        }
         UpdaterRequest request;
         std::string error;
         const bool understood = parseUpdaterParameterText(parameters, request, error);
@@ -32,9 +63,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         }
         if (!understood) {
             log->errorf("qmUpdater: %s", 1, error.c_str());
+            log->clearAppenders();
             return 2;
         }
-        const bool done = runUpdateJob("qmUpdater", startHostAsDesktopUser, request);
+        const bool done = runUpdateJob("qmUpdater", request);
         log->clearAppenders();
         return done ? 0 : 1;
     } catch (...) {

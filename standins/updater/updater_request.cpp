@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "plain_file_name.h"
 #include "updater_names.h"
 
 namespace {
@@ -131,6 +132,31 @@ bool parseUpdaterServiceArguments(const std::vector<std::string>& arguments,
     if (request.productName == kEmptyProductNameArgument)
         request.productName.clear();
     return complete(request, sawCommand, error);
+}
+
+bool parseRelauncherParameterText(const std::string& text, RelauncherRequest& request, std::string& error) {
+    request = RelauncherRequest();
+    std::string::size_type at = skipBlanks(text, 0);
+    std::string option;
+    std::string value;
+    std::string cmd;
+    for (std::string* token : {&option, &value, &cmd}) {
+        readValue(text, at, *token);
+        at = skipBlanks(text, at);
+    }
+    if (option == "-service" && isPlainFileName(value)) {
+        request.product = value;
+    } else if (option != "-process" || !readProcessId(value, request.updaterProcess)) {
+        error = "not -service <product> or -process <handle> first";
+        return false;
+    }
+    const std::string::size_type last = text.rfind('\'');
+    if (cmd != "-cmd" || at >= text.size() || text[at] != '\'' || last == at) {
+        error = "-cmd is not between apostrophes";
+        return false;
+    }
+    request.command = text.substr(at + 1, last - at - 1);
+    return true;
 }
 
 std::string programOfCommandLine(const std::string& commandLine) {

@@ -25,6 +25,20 @@ bool parseUpdaterParameterText(const std::string& text, UpdaterRequest& request,
 bool parseUpdaterServiceArguments(const std::vector<std::string>& arguments,
                                   UpdaterRequest& request, std::string& error);
 
+// What the host's relauncher is asked to wait for: the run of the updater
+// service of `product`, or the elevated updater's process whose handle it
+// inherited; then it starts the installed host with `command`'s arguments.
+struct RelauncherRequest {
+    std::string product;                // -service <product>
+    unsigned long updaterProcess = 0;   // -process <inherited handle value>
+    std::string command;                // -cmd 'C'
+};
+
+// -service P -cmd 'C' or -process H -cmd 'C' (the -cmd value is everything
+// between the apostrophe after -cmd and the last apostrophe). False, with
+// the reason, for any other text.
+bool parseRelauncherParameterText(const std::string& text, RelauncherRequest& request, std::string& error);
+
 // A command line split into its program (quotes removed) and the rest.
 std::string programOfCommandLine(const std::string& commandLine);
 std::string parametersOfCommandLine(const std::string& commandLine);
