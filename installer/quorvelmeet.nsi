@@ -77,6 +77,21 @@ UninstPage instfiles
 Section "${DISPLAY_NAME}"
   SectionIn RO
   SetShellVarContext all
+  ; Before anything is extracted there: the installation folder, and every
+  ; folder on its way from the drive's root, must be such that no other
+  ; user can change it or swap a folder on the way (a custom /D= folder
+  ; under one that users may change is refused); missing ones are created
+  ; so. The check runs from the installer's own temporary folder, not from
+  ; the folder it checks.
+  InitPluginsDir
+  File "/oname=$PLUGINSDIR\${SERVICE_PROGRAM}" "${QM_BIN}/${SERVICE_PROGRAM}"
+  nsExec::ExecToLog '"$PLUGINSDIR\${SERVICE_PROGRAM}" -secure-path "$INSTDIR"'
+  Pop $0
+  ${If} $0 != 0
+    MessageBox MB_ICONSTOP "Other users than administrators could change $INSTDIR or a folder on its way: choose another folder." /SD IDOK
+    SetErrorLevel 2
+    Abort
+  ${EndIf}
   SetOutPath "$INSTDIR"
   !insertmacro QM_EACH_FILE QM_INSTALL_FILE
   WriteUninstaller "$INSTDIR\${UNINSTALLER}"

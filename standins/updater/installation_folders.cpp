@@ -4,6 +4,7 @@
 #include <aclapi.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -81,7 +82,68 @@ std::string ownFolder() {
     return folder;
 }
 
+// The components of a full path on a drive: "C:\" first, then each folder.
+std::vector<std::string> driveComponents(const std::string& folder) {
+    char full[MAX_PATH] = {};
+    const DWORD length = GetFullPathNameA(folder.c_str(), MAX_PATH, full, nullptr);
+    const std::string path(full, length < MAX_PATH ? length : 0);
+    if (path.size() < 3 || path[1] != ':' || path[2] != '\\')
+        return {};
+    std::vector<std::string> components = {path.substr(0, 3)};
+    for (std::size_t at = 3; at < path.size();) {
+        const std::size_t end = std::min(path.find('\\', at), path.size());
+        if (end > at)
+            components.push_back(path.substr(at, end - at));
+        at = end + 1;
+    }
+    return components;
+}
+
 }  // namespace
+
+bool secureInstallationPath(const std::string& folder) {
+    const std::vector<std::string> components = driveComponents(folder);
+    const std::vector<BYTE> account = ownAccount();
+    const void* self = account.empty() ? nullptr : account.data();
+    std::vector<BYTE> fresh = securityDescriptorOf(kInstallationFolderSecurity);
+    SECURITY_ATTRIBUTES created = {sizeof created, fresh.data(), FALSE};
+    if (components.size() < 2 || fresh.empty()) {
+        std::fprintf(stderr, "%s is no folder on a drive\n", folder.c_str());
+        return false;
+    }
+    // Each held without sharing deletion while the next is looked at.
+    std::vector<UniqueFileHandle> held;
+    std::string path;
+    for (std::size_t i = 0; i < components.size(); ++i) {
+        const bool last = i + 1 == components.size();
+        const std::string wanted = i == 0 ? components[0] : fileInDirectory(path, components[i].c_str());
+        if (i > 0)
+            CreateDirectoryA(wanted.c_str(), &created);
+        UniqueFileHandle opened(CreateFileA(wanted.c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                            FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        path = opened ? finalPathOf(opened.get()) : std::string();
+        BY_HANDLE_FILE_INFORMATION info = {};
+        if (path.empty() || (i > 0 && !sameFinalPath(path, fileInDirectory(finalPathOf(held.back().get()),
+                                                                                components[i].c_str()))) ||
+            !GetFileInformationByHandle(opened.get(), &info) ||
+            (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+            !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            std::fprintf(stderr, "%s is a link or no folder: not taken (%lu)\n", wanted.c_str(), GetLastError());
+            return false;
+        }
+        const std::vector<BYTE> security = securityOf(opened.get());
+        const bool safe = !security.empty() && (last ? onlyTrustedMayChange(security.data(), self)
+                                                     : onlyTrustedMayReplace(security.data(), self));
+        if (!safe) {
+            std::fprintf(stderr, "%s may be changed by other users than administrators: not taken\n",
+                         wanted.c_str());
+            return false;
+        }
+        held.push_back(std::move(opened));
+    }
+    return true;
+}
 
 bool secureInstallationFolders(const std::string& product) {
     const std::string common = commonAppData();

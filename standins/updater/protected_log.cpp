@@ -21,56 +21,60 @@ constexpr unsigned kLayoutFields = 63;
 constexpr char kLayoutSeparator = '|';
 constexpr DWORD kShareNoDelete = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
-// Appends to the one file it holds open, never by its name again.
+// Empties the open file.
+bool truncate(HANDLE file) {
+    const LARGE_INTEGER start = {};
+    return SetFilePointerEx(file, start, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+}
+
+// Appends to the files it holds open, never by their names again. A line
+// that would pass the cap first moves the log's lines to the previous file
+// (replacing what it held), so that the last lines before a flood of
+// others, such as a user starting the service with long arguments again and
+// again, are still there to read.
 class ProtectedLogAppender : public logging::Appender {
 public:
-    ProtectedLogAppender(std::vector<UniqueFileHandle> held, UniqueFileHandle file, unsigned maxBytes)
+    ProtectedLogAppender(std::vector<UniqueFileHandle> held, UniqueFileHandle file, UniqueFileHandle previous,
+                         unsigned maxBytes)
         : Appender(new logging::SimpleLayout(kLayoutFields, kLayoutSeparator)),
           held_(std::move(held)),
           file_(std::move(file)),
+          previous_(std::move(previous)),
           maxBytes_(maxBytes) {}
 
 protected:
     void write(const char* line, std::size_t length) override {
         LARGE_INTEGER size = {};
+        if (GetFileSizeEx(file_.get(), &size) && static_cast<unsigned long long>(size.QuadPart) + length > maxBytes_)
+            rotate(static_cast<std::size_t>(size.QuadPart));
         const LARGE_INTEGER start = {};
-        if (GetFileSizeEx(file_.get(), &size) && static_cast<unsigned long long>(size.QuadPart) + length > maxBytes_ &&
-            SetFilePointerEx(file_.get(), start, nullptr, FILE_BEGIN))
-            SetEndOfFile(file_.get());
         DWORD written = 0;
         if (SetFilePointerEx(file_.get(), start, nullptr, FILE_END))
             WriteFile(file_.get(), line, static_cast<DWORD>(length), &written, nullptr);
     }
 
 private:
+    void rotate(std::size_t size) {
+        std::vector<char> lines(size);
+        DWORD read = 0;
+        const LARGE_INTEGER start = {};
+        const bool kept = SetFilePointerEx(file_.get(), start, nullptr, FILE_BEGIN) &&
+                          (size == 0 || ReadFile(file_.get(), lines.data(), static_cast<DWORD>(size), &read, nullptr));
+        DWORD written = 0;
+        if (kept && truncate(previous_.get()))
+            WriteFile(previous_.get(), lines.data(), read, &written, nullptr);
+        truncate(file_.get());
+    }
+
     std::vector<UniqueFileHandle> held_;  // the folders on the way
     UniqueFileHandle file_;
+    UniqueFileHandle previous_;
     unsigned maxBytes_;
 };
 
-// The account this program runs as (SYSTEM for the service), or none.
-std::vector<BYTE> ownAccount() {
-    HANDLE opened = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &opened))
-        return {};
-    const UniqueKernelHandle token(opened);
-    DWORD size = 0;
-    GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
-    std::vector<BYTE> user(size);
-    if (size == 0 || !GetTokenInformation(token.get(), TokenUser, user.data(), size, &size))
-        return {};
-    const PSID sid = reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid;
-    const BYTE* bytes = static_cast<const BYTE*>(sid);
-    return std::vector<BYTE>(bytes, bytes + GetLengthSid(sid));
-}
-
 bool onlyTrustedMayChangeOpened(HANDLE object, const std::vector<BYTE>& account) {
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (GetSecurityInfo(object, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr,
-                        nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
-        return false;
-    const UniqueLocalMemory owned(descriptor);
-    return onlyTrustedMayChange(descriptor, account.empty() ? nullptr : account.data());
+    const std::vector<BYTE> descriptor = securityOf(object);
+    return !descriptor.empty() && onlyTrustedMayChange(descriptor.data(), account.empty() ? nullptr : account.data());
 }
 
 UniqueFileHandle openAsItself(const std::string& path, DWORD access, DWORD disposition) {
@@ -84,7 +88,7 @@ UniqueFileHandle openAsItself(const std::string& path, DWORD access, DWORD dispo
 // through a name that exists (such as a link to a place that does not).
 UniqueFileHandle openChecked(const std::string& path, bool folder, const std::vector<BYTE>& account) {
     const DWORD access = folder ? FILE_READ_ATTRIBUTES | READ_CONTROL
-                                : GENERIC_WRITE | FILE_READ_ATTRIBUTES | READ_CONTROL;
+                                : GENERIC_READ | GENERIC_WRITE | READ_CONTROL;
     UniqueFileHandle opened = openAsItself(path, access, OPEN_EXISTING);
     if (!opened && !folder && GetLastError() == ERROR_FILE_NOT_FOUND)
         opened = openAsItself(path, access, CREATE_NEW);
@@ -121,9 +125,11 @@ bool setupProtectedUpdaterLogBelow(const std::string& root, const std::string& p
         held.push_back(std::move(checked));
     }
     UniqueFileHandle file = openChecked(path + "\\" + kUpdaterLogFileName, false, account);
-    if (!file)
+    UniqueFileHandle previous = openChecked(path + "\\" + kPreviousUpdaterLogFileName, false, account);
+    if (!file || !previous)
         return false;
-    logging::Logger::getLogger()->attach(new ProtectedLogAppender(std::move(held), std::move(file), maxBytes));
+    logging::Logger::getLogger()->attach(
+        new ProtectedLogAppender(std::move(held), std::move(file), std::move(previous), maxBytes));
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 
 constexpr unsigned kProtectedLogMaxBytes = 1u << 20;
+constexpr char kPreviousUpdaterLogFileName[] = "qmUpdater.previous.log";
 
 // Attaches the product's log to the process-wide logger; false, with
 // nothing attached, when the product is not a plain name or a folder or the

@@ -5,9 +5,18 @@
 //   qmUpdaterService.exe -uninstall <product>  removes it
 //   qmUpdaterService.exe -remove-staging <product>  removes the product's
 //                                              staging folder, following no link
+//   qmUpdaterService.exe -secure-path <folder>    before an installation
+//                                              into the folder: takes it only
+//                                              when no other user can change
+//                                              it or swap a folder on its way
+//                                              (installation_folders.h)
+//   qmUpdaterService.exe -h | --help           this usage
 // Started by the service manager, it takes the host's ten arguments and does
 // the same job as qmUpdater.exe, for the product it was installed for only:
-// any interactive user may start it with arguments of their choice.
+// any interactive user may start it with arguments of their choice. So it
+// starts no process, and what it does depends on the installation's
+// configuration and the update's signature alone; its exit code (no error:
+// updated) tells the host's relauncher whether to start the host again.
 #include <windows.h>
 
 #include <cstdio>
@@ -24,6 +33,24 @@
 namespace {
 
 constexpr char kWho[] = "updater service";
+// Each argument is logged up to this many bytes: any user may start the
+// service with arguments of any length, the log is everybody's to read.
+constexpr std::size_t kLoggedArgumentMaxBytes = 1024;
+
+constexpr char kUsage[] =
+    "usage: qmUpdaterService -install|-uninstall|-remove-staging <product>\n"
+    "  -install         secures the installation's folders and registers the service\n"
+    "  -uninstall       removes the service\n"
+    "  -remove-staging  removes the product's staging folder, following no link\n"
+    "usage: qmUpdaterService -secure-path <folder>\n"
+    "  takes the installation folder only when no other user can change it or a folder on its way\n"
+    "Started by the service manager, it applies the update the host names.\n";
+
+std::string cappedForLog(const std::string& argument) {
+    if (argument.size() <= kLoggedArgumentMaxBytes)
+        return argument;
+    return argument.substr(0, kLoggedArgumentMaxBytes) + "... (" + std::to_string(argument.size()) + " bytes)";
+}
 
 SERVICE_STATUS_HANDLE statusHandle = nullptr;
 
@@ -63,7 +90,7 @@ bool runService(DWORD argc, LPSTR* argv) {
     logging::Logger* log = logging::Logger::getLogger();
     log->warnf("%s: started as %s", 2, kWho, serviceName);
     for (const std::string& argument : arguments)
-        log->warnf("%s: argument: %s", 2, kWho, withTokensHidden(argument).c_str());
+        log->warnf("%s: argument: %s", 2, kWho, cappedForLog(withTokensHidden(argument)).c_str());
     bool done = false;
     if (!understood)
         log->errorf("%s: %s", 2, kWho, error.c_str());
@@ -71,7 +98,7 @@ bool runService(DWORD argc, LPSTR* argv) {
         log->errorf("%s: request refused: product %s is not the service's own (%s)", 3, kWho,
                     request.product.c_str(), product.c_str());
     else
-        done = runUpdateJob(kWho, startHostAsConsoleUser, request);
+        done = runUpdateJob(kWho, request);
     log->clearAppenders();
     return done;
 }
@@ -91,7 +118,22 @@ void WINAPI serviceMain(DWORD argc, LPSTR* argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before anything else can load a DLL by name: the service runs as SYSTEM
+    // from a folder that an installation may not have secured yet.
+    if (!SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32))
+        return 4;
     try {
+        if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (argc == 3 && std::strcmp(argv[1], "-secure-path") == 0)
+            return secureInstallationPath(argv[2]) ? 0 : 1;
+        if (argc > 1 && argv[1][0] == '-' && std::strcmp(argv[1], "-install") != 0 &&
+            std::strcmp(argv[1], "-uninstall") != 0 && std::strcmp(argv[1], "-remove-staging") != 0) {
+            std::fprintf(stderr, "unknown option %s\n%s", argv[1], kUsage);
+            return 2;
+        }
         if (argc == 3 && std::strcmp(argv[1], "-install") == 0)
             return secureInstallationFolders(argv[2]) && registerUpdaterService(argv[2]) ? 0 : 1;
         if (argc == 3 && std::strcmp(argv[1], "-remove-staging") == 0)
@@ -101,7 +143,7 @@ int main(int argc, char** argv) {
         char name[] = "";
         SERVICE_TABLE_ENTRYA table[] = {{name, serviceMain}, {nullptr, nullptr}};
         if (!StartServiceCtrlDispatcherA(table)) {
-            std::fprintf(stderr, "usage: qmUpdaterService -install|-uninstall|-remove-staging <product>\n");
+            std::fputs(kUsage, stderr);
             return 2;
         }
         return 0;
