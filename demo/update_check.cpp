@@ -3,7 +3,10 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
+#include "base/link_safe_removal.h"
+#include "base/trusted_security.h"
 #include "base/unique_handle.h"
 
 namespace qo {
@@ -27,14 +30,28 @@ std::string stagingFolder(const qm::LaunchParameters& p) {
     return std::string(value, strnlen(value, size));
 }
 
-std::string readManifest(const std::string& folder) {
+// Every user may write to the staging folder: a feed there counts only when
+// no other user could have written it (the system, administrators or this
+// user alone may change it), opened as itself, never through a link.
+bool onlyTrustedMayHaveWritten(HANDLE file, const std::string& path) {
+    char full[MAX_PATH] = {};
+    const DWORD length = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
+    const std::vector<BYTE> descriptor = securityOf(file);
+    const std::vector<BYTE> self = ownAccount();
+    return length > 0 && length < MAX_PATH && sameFinalPath(finalPathOf(file), std::string("\\\\?\\") + full) &&
+           !descriptor.empty() && onlyTrustedMayChange(descriptor.data(), self.empty() ? nullptr : self.data());
+}
+
+std::string readManifest(const std::string& folder, bool shared = false) {
     std::string path = folder;
     if (!path.empty() && path.back() != '\\' && path.back() != '/')
         path += '\\';
     path += kFeedFileName;
-    UniqueFileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file)
+    const DWORD flags = shared ? FILE_FLAG_OPEN_REPARSE_POINT | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION
+                               : FILE_ATTRIBUTE_NORMAL;
+    UniqueFileHandle file(CreateFileA(path.c_str(), GENERIC_READ | READ_CONTROL, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, flags, nullptr));
+    if (!file || (shared && !onlyTrustedMayHaveWritten(file.get(), path)))
         return {};
     std::string text(kFeedMaxBytes, '\0');
     DWORD read = 0;
@@ -84,7 +101,8 @@ UpdateAnswer checkForUpdate(const qm::LaunchParameters& p) {
     if (origin.folder.empty()) {
         answer.why = "no feed";
     } else {
-        answer = decideUpdate(parseFeed(readManifest(origin.folder)), origin, p.product, installedVersion());
+        answer = decideUpdate(parseFeed(readManifest(origin.folder, origin.trusted)), origin, p.product,
+                              installedVersion());
     }
     OutputDebugStringA(("qo: update check: " + answer.why + "\n").c_str());
     return answer;

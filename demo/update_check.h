@@ -8,7 +8,10 @@ namespace qo {
 
 // The feed folder: the "update_feed" launch parameter when it names an
 // acceptable local folder, else the installation's staging folder
-// (updateFilePath of HKLM\SOFTWARE\Quorvel\<product>\<state>).
+// (updateFilePath of HKLM\SOFTWARE\Quorvel\<product>\<state>). Every
+// user may write to the staging folder: its feed counts only when no other
+// user than the system, the administrators or this user may change it, so
+// that one user cannot steer another's update check.
 FeedOrigin findFeed(const qm::LaunchParameters& parameters);
 
 // Reads the manifest of `origin` (at most kFeedMaxBytes) and decides.

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <set>
 
+#include "updater_names.h"
+
 namespace {
 
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
@@ -150,7 +152,11 @@ bool parseManifest(std::string_view text, UpdateManifest& manifest, std::string&
         error = "manifest does not end with a line feed";
         return false;
     }
-    std::set<std::string> paths = {lowerCase(kManifestFileName), lowerCase(kSignatureFileName)};
+    // The manifest, its signature and the updaters' own programs are no
+    // update's to replace: a running updater would be overwritten half-way.
+    std::set<std::string> paths = {lowerCase(kManifestFileName), lowerCase(kSignatureFileName),
+                                   lowerCase(kUpdaterExecutableName), lowerCase(kUpdaterServiceExecutableName),
+                                   lowerCase(kRelauncherExecutableName)};
     std::uint64_t total = 0;
     bool first = true;
     for (std::size_t start = 0; start < text.size();) {

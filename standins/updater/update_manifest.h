@@ -61,7 +61,8 @@ int compareManifestVersions(std::string_view a, std::string_view b);
 
 // Strict: the header first, then one product (a plain name), one version and
 // at least one file line, nothing unknown, no unsafe or repeated path
-// (letter case ignored), no file of the updaters' own names, sizes within
+// (letter case ignored), no file of the updaters' own names in the top
+// folder (qmUpdater.exe, qmUpdaterService.exe, qmRelauncher.exe), sizes within
 // the limit, a version as above.
 // False with the reason otherwise.
 bool parseManifest(std::string_view text, UpdateManifest& manifest, std::string& error);

@@ -5,7 +5,15 @@
 //   qmsign public-key KEY.pem HEADER.h          its public key, as the updaters build it in
 //   qmsign sign FOLDER KEY.pem VERSION PRODUCT  lists every file of FOLDER in its manifest,
 //                                               for that product only, and signs it
-//   qmsign sign-manifest FOLDER KEY.pem         signs the manifest already in FOLDER as it is
+//   qmsign sign-manifest FOLDER KEY.pem         signs the manifest already in FOLDER as it is,
+//                                               once it reads as one the updaters accept
+//   qmsign sign-manifest --unchecked FOLDER KEY.pem
+//                                               signs it even when they would refuse it
+//                                               (for the updaters' tests of such manifests)
+//   qmsign -h | --help                          this usage
+//
+// What is signed is exactly the bytes that were checked, never the file read
+// again; every file is written without following a link in its place.
 //
 // The signature is ECDSA P-256 over SHA-256, stored as r||s in hex: the form
 // Windows CNG verifies.
@@ -65,11 +73,29 @@ std::string readFile(const fs::path& path) {
     return contents.str();
 }
 
+// Replaces the file at `path`, or makes it; a link in its place is refused,
+// never written through.
 void writeFile(const fs::path& path, const std::string& contents) {
+#if defined(_WIN32)
+    if (fs::is_symlink(path))
+        throw Failure{"cannot write " + path.string() + ": it is a link"};
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << contents;
     if (!out.flush())
         throw Failure{"cannot write " + path.string()};
+#else
+    const int descriptor = ::open(path.string().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644);
+    if (descriptor < 0)
+        throw Failure{"cannot write " + path.string() + " (a link is not written through)"};
+    File file(::fdopen(descriptor, "wb"));
+    if (!file) {
+        ::close(descriptor);
+        throw Failure{"cannot write " + path.string()};
+    }
+    if (std::fwrite(contents.data(), 1, contents.size(), file.get()) != contents.size() ||
+        std::fflush(file.get()) != 0)
+        throw Failure{"cannot write " + path.string()};
+#endif
 }
 
 Key readKey(const fs::path& path) {
@@ -122,9 +148,21 @@ Bytes sign(EVP_PKEY* key, const std::string& data) {
     return raw;
 }
 
-void signManifest(const fs::path& folder, EVP_PKEY* key) {
-    const std::string manifest = readFile(folder / kManifestFileName);
+// Signs `manifest`, the very bytes the caller checked, beside it in `folder`.
+void writeSignature(const fs::path& folder, EVP_PKEY* key, const std::string& manifest) {
     writeFile(folder / kSignatureFileName, toHex(sign(key, manifest)) + "\n");
+}
+
+// The manifest in `folder`, read once; unless `unchecked`, refused when
+// the updaters would refuse it.
+void signManifest(const fs::path& folder, const fs::path& keyPath, bool unchecked) {
+    const Key key = readKey(keyPath);
+    const std::string manifest = readFile(folder / kManifestFileName);
+    UpdateManifest parsed;
+    std::string error;
+    if (!unchecked && !parseManifest(manifest, parsed, error))
+        throw Failure{"not a manifest the updaters accept: " + error};
+    writeSignature(folder, key.get(), manifest);
 }
 
 // A file that did not exist, readable and writable by its owner alone from
@@ -210,14 +248,18 @@ void signFolder(const fs::path& folder, const fs::path& keyPath, const std::stri
     if (!parseManifest(text, check, error))
         throw Failure{error};
     writeFile(folder / kManifestFileName, text);
-    signManifest(folder, key.get());
+    writeSignature(folder, key.get(), text);
 }
 
+constexpr char kUsage[] =
+    "usage: qmsign keygen KEY.pem\n"
+    "       qmsign public-key KEY.pem HEADER.h\n"
+    "       qmsign sign FOLDER KEY.pem VERSION PRODUCT\n"
+    "       qmsign sign-manifest [--unchecked] FOLDER KEY.pem\n"
+    "       qmsign -h | --help\n";
+
 int usage() {
-    std::cerr << "usage: qmsign keygen KEY.pem\n"
-                 "       qmsign public-key KEY.pem HEADER.h\n"
-                 "       qmsign sign FOLDER KEY.pem VERSION PRODUCT\n"
-                 "       qmsign sign-manifest FOLDER KEY.pem\n";
+    std::cerr << kUsage;
     return 2;
 }
 
@@ -225,6 +267,10 @@ int usage() {
 
 int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
+    if (argc == 2 && (command == "-h" || command == "--help")) {
+        std::cout << kUsage;
+        return 0;
+    }
     try {
         if (command == "keygen" && argc == 3)
             keygen(argv[2]);
@@ -233,7 +279,9 @@ int main(int argc, char** argv) {
         else if (command == "sign" && argc == 6)
             signFolder(argv[2], argv[3], argv[4], argv[5]);
         else if (command == "sign-manifest" && argc == 4)
-            signManifest(argv[2], readKey(argv[3]).get());
+            signManifest(argv[2], argv[3], false);
+        else if (command == "sign-manifest" && argc == 5 && std::strcmp(argv[2], "--unchecked") == 0)
+            signManifest(argv[3], argv[4], true);
         else
             return usage();
     } catch (const Failure& failure) {
