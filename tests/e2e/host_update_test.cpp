@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <algorithm>
 
 #include "host_fixture.h"
 #include "owner_window.h"
@@ -62,17 +62,6 @@ void terminateIfRunning(DWORD processId, const std::string& image) {
 }
 
 // The hosts the updaters started, as their lines name them.
-std::vector<DWORD> restartedHosts(const std::vector<UpdaterLogEntry>& entries) {
-    const std::regex started(".*: started .* \\(process (\\d+)\\)");
-    std::vector<DWORD> ids;
-    std::smatch match;
-    for (const UpdaterLogEntry& entry : entries) {
-        if (std::regex_match(entry.text, match, started))
-            ids.push_back(std::stoul(match[1].str()));
-    }
-    return ids;
-}
-
 bool sameFileContents(const std::string& a, const std::string& b) {
     const std::string contents = readWholeFile(a);
     return !contents.empty() && contents == readWholeFile(b);
@@ -87,7 +76,7 @@ protected:
         // it: the update replaces its product.
         host.installation.setText("libFilePath", library.path());
         ASSERT_TRUE(installBuiltFiles(library.path(), {"quorvelmeet.exe", "CrashRpt1403.dll", "rbase.dll",
-                                                       "rmain.dll", "qmUpdater.exe"}));
+                                                       "rmain.dll", "qmUpdater.exe", "qmRelauncher.exe"}));
         ASSERT_TRUE(CopyFileA(built("testproduct.dll").c_str(), installedProduct().c_str(), FALSE));
         ASSERT_TRUE(stageUpdateFixture(("roundtrip-" + host.product).c_str(), staged()));
         if (GetParam() == UpdaterWay::Service) {
@@ -111,6 +100,7 @@ protected:
     }
     std::string installedProduct() const { return library.path() + "\\" + kClient + ".dll"; }
     std::string installedHost() const { return library.path() + "\\quorvelmeet.exe"; }
+    std::string relauncher() const { return fullPathOf(library.path() + "\\qmRelauncher.exe"); }
     std::string installedCommandLine() const {
         return quoted(installedHost()) + " -product " + host.product + " -client " + kClient + " " + arguments();
     }
@@ -156,7 +146,9 @@ protected:
             if (!waitForExit(id, kCloseTimeoutMs, exitCode))
                 terminateIfRunning(id, installedHost());
         }
-        for (DWORD id : restartedHosts(readUpdaterLog(logPath())))
+        for (DWORD id : processIdsRunning(relauncher()))
+            terminateIfRunning(id, relauncher());
+        for (DWORD id : processIdsRunning(fullPathOf(installedHost())))
             terminateIfRunning(id, installedHost());
     }
 
@@ -192,29 +184,32 @@ TEST_P(HostUpdateRoundTrip, TheRestartedHostRunsTheStagedBuild) {
     EXPECT_EQ(1u, linesStartingWith(journalLines, "qmInit").size());
     EXPECT_TRUE(sameFileContents(built("testproduct_newer.dll"), installedProduct()));
 
-    // The host the updater started is the one whose window shows.
+    // The relauncher the host started, as its user, started the installed
+    // host again: the one host running, whose window shows.
     const std::vector<UpdaterLogEntry> entries = readUpdaterLog(logPath());
-    const std::vector<DWORD> restarted = restartedHosts(entries);
-    ASSERT_EQ(1u, restarted.size()) << readWholeFile(logPath());
     const HWND window = host.waitForRunningProduct(kCloseTimeoutMs);
     ASSERT_NE(nullptr, window);
     DWORD windowProcess = 0;
     GetWindowThreadProcessId(window, &windowProcess);
-    EXPECT_EQ(restarted[0], windowProcess);
+    EXPECT_EQ(std::vector<DWORD>{windowProcess}, processIdsRunning(fullPathOf(installedHost())));
+    EXPECT_TRUE(std::any_of(entries.begin(), entries.end(), [](const UpdaterLogEntry& entry) {
+        return entry.level == "WARN" && entry.text.rfind("startRelauncher: launching: ", 0) == 0;
+    })) << readWholeFile(logPath());
 
     PostMessageW(window, WM_CLOSE, 0, 0);
     DWORD exitCode = 1;
-    EXPECT_TRUE(waitForExit(restarted[0], kCloseTimeoutMs, exitCode));
+    EXPECT_TRUE(waitForExit(windowProcess, kCloseTimeoutMs, exitCode));
     EXPECT_EQ(0u, exitCode);
     EXPECT_EQ(1u, linesStartingWith(readFileLines(journal()), "qmStop").size());
-    // The updater ends by itself once the host runs again.
+    // The updater and the relauncher end by themselves once the host runs again.
     EXPECT_TRUE(waitUntil([&] { return processIdsRunning(updaterImage()).empty(); }, kCloseTimeoutMs));
+    EXPECT_TRUE(waitUntil([&] { return processIdsRunning(relauncher()).empty(); }, kCloseTimeoutMs));
 
     const std::vector<UpdaterLogEntry> expected = handOffLines();
     ASSERT_GE(entries.size(), expected.size()) << readWholeFile(logPath());
     EXPECT_EQ(expected, std::vector<UpdaterLogEntry>(entries.begin(), entries.begin() + expected.size()));
     const UpdaterLogEntry done = {"WARN", updaterName() + ": done (updated)"};
-    EXPECT_EQ(done, readUpdaterLog(logPath()).back()) << readWholeFile(logPath());
+    EXPECT_EQ(1, std::count(entries.begin(), entries.end(), done)) << readWholeFile(logPath());
     // The elevated updater runs where it is installed, never from a copy.
     EXPECT_FALSE(fileExists(temporaryUpdaterCopy()));
 }

@@ -40,4 +40,5 @@ run(${QMSIGN} sign ${OUT}/other-key ${OUT}/other-key.pem 2 ${HANDOFF_PRODUCT})
 file(SHA256 ${OUT}/dotdot/library.txt hash)
 file(WRITE ${OUT}/dotdot/update-manifest.txt
   "qm-update-manifest 1\nproduct ${HANDOFF_PRODUCT}\nversion 2\nfile 2 ${hash} ..\\library.txt\n")
-run(${QMSIGN} sign-manifest ${OUT}/dotdot ${KEY})
+# Signed though the updaters refuse it: their refusal is what is tried.
+run(${QMSIGN} sign-manifest --unchecked ${OUT}/dotdot ${KEY})

@@ -1,10 +1,11 @@
 // The updater hand-off end to end: a driver program, installed as the host of
 // a test installation, calls spawnUpdater as the host does; the stand-in
-// updaters really update its "library" from a signed update folder and start
-// it again, and the test reads the journal of the driver's runs, the library
-// directory and the product's updater log. Then what the updaters refuse:
-// update folders that are not signed as they were made, and requests that
-// leave the installation.
+// updaters really update its "library" from a signed update folder and the
+// relauncher starts it again, and the test reads the journal of the driver's
+// runs, the library directory and the product's updater log. Then what the
+// updaters refuse: update folders that are not signed as they were made,
+// requests that leave the installation, and what another user of the machine
+// may try: files held open, older signed updates replayed, links planted.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -13,7 +14,6 @@
 #include <regex>
 
 #include "debug_harness.h"
-#include "desktop_user_token.h"
 #include "message_box_watcher.h"
 #include "planted_link.h"
 #include "running_processes.h"
@@ -36,6 +36,15 @@ bool hasEntry(const std::vector<UpdaterLogEntry>& entries, const UpdaterLogEntry
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
+// A text value below HKEY_LOCAL_MACHINE; empty when there is none.
+std::string registryText(const std::string& key, const char* name) {
+    char text[256] = {};
+    DWORD size = sizeof text;
+    return RegGetValueA(HKEY_LOCAL_MACHINE, key.c_str(), name, RRF_RT_REG_SZ, nullptr, text, &size) == ERROR_SUCCESS
+               ? text
+               : "";
+}
+
 bool hasEntryStartingWith(const std::vector<UpdaterLogEntry>& entries, const UpdaterLogEntry& wanted) {
     return std::any_of(entries.begin(), entries.end(), [&](const UpdaterLogEntry& entry) {
         return entry.level == wanted.level && entry.text.compare(0, wanted.text.size(), wanted.text) == 0;
@@ -52,8 +61,9 @@ protected:
         removeProductLogFolder(product);
         installation.setText("libFilePath", dst());
         installation.setText("updateFilePath", staging());
-        ASSERT_TRUE(installBuiltFiles(dst(), {"update_driver.exe", "rbase.dll", "rmain.dll", "qmUpdater.exe"},
-                                      "quorvelmeet.exe"));
+        ASSERT_TRUE(installBuiltFiles(
+            dst(), {"update_driver.exe", "rbase.dll", "rmain.dll", "qmUpdater.exe", "qmRelauncher.exe"},
+            "quorvelmeet.exe"));
         work.writeFile("dst\\library.txt", "1\n");
         ASSERT_TRUE(stageUpdateFixture("library-2", src()));
     }
@@ -81,11 +91,9 @@ protected:
                quoted(src()) + " " + quoted(dst()) + " " + version;
     }
 
-    // Runs qmUpdater.exe as the host would, on the update in `folder`, with a
-    // command that starts the driver content with a library of `version`
-    // (else it would ask for the update again); returns its exit code once
-    // it ends.
-    DWORD runUpdaterOn(const std::string& folder, const char* version) const;
+    // Runs qmUpdater.exe as the host would, on the update in `folder`;
+    // returns its exit code once it ends.
+    DWORD runUpdaterOn(const std::string& folder) const;
 
     // Waits until the updater's last line and the restarted driver's report.
     void waitForTheRoundTrip(const std::string& updater) {
@@ -135,11 +143,14 @@ TEST_P(ElevatedUpdater, RunsTheInstalledUpdaterWithTheValuesAndUpdates) {
     EXPECT_EQ(readWholeFile(updateFixture("library-2") + "\\update-manifest.txt"),
               readWholeFile(dst() + "\\update-manifest.txt"));
     EXPECT_TRUE(hasEntry(entries, {"WARN", "qmUpdater: copied " + dst() + "\\library.txt"}));
-    // Wine's user is an administrator and Wine shows no desktop shell window:
-    // the host is started with the unelevated half of the updater's token.
-    EXPECT_TRUE(hasEntry(entries, {"WARN", "qmUpdater: elevated, no desktop shell: the host starts with the "
-                                           "updater's linked unelevated token"}))
-        << readWholeFile(logPath());
+    EXPECT_TRUE(hasEntry(entries, {"WARN", "qmUpdater: done (updated)"}));
+    // The host itself started its relauncher, handing it the updater's process.
+    EXPECT_TRUE(std::any_of(entries.begin(), entries.end(), [&](const UpdaterLogEntry& entry) {
+        return entry.level == "WARN" &&
+               std::regex_match(entry.text, std::regex("startRelauncher: launching: -process \\d+ -cmd '.*'")) &&
+               entry.text.find(" -cmd '" + command + "'") != std::string::npos;
+    })) << readWholeFile(logPath());
+    EXPECT_EQ("2", registryText(installation.keyPath(), "appliedUpdateVersion"));
 }
 
 INSTANTIATE_TEST_SUITE_P(ProductNames, ElevatedUpdater, testing::Values("Quorvel Meet Test", ""));
@@ -165,30 +176,51 @@ StartedProcess startProcess(const std::string& commandLine) {
 }
 
 // The stand-in updater on its own, with a host that is still running: a probe
-// program that waits for its message box to be answered.
-class StandInUpdaterWait : public UpdaterHandoff, public testing::WithParamInterface<bool> {};
+// program that waits for its message box to be answered. A -pid proves
+// nothing about who asked: one that names no host of the installation is
+// not waited for, the installed host is.
+enum class WaitingWay { ByExecutable, ByProcessId, ByForeignProcessId };
 
-TEST_P(StandInUpdaterWait, CopiesOnlyOnceTheHostHasEndedAndStartsItAgain) {
-    const bool byProcessId = GetParam();
+std::string wayName(WaitingWay way) {
+    switch (way) {
+    case WaitingWay::ByExecutable:
+        return "ByExecutable";
+    case WaitingWay::ByProcessId:
+        return "ByProcessId";
+    case WaitingWay::ByForeignProcessId:
+        break;
+    }
+    return "ByForeignProcessId";
+}
+
+class StandInUpdaterWait : public UpdaterHandoff, public testing::WithParamInterface<WaitingWay> {};
+
+TEST_P(StandInUpdaterWait, CopiesOnlyOnceTheHostHasEndedAndStartsNothing) {
+    const WaitingWay way = GetParam();
     ASSERT_TRUE(installBuiltFiles(dst(), {"log_probe.exe"}, "quorvelmeet.exe"));
     const std::string hostCommand = quoted(host()) + " e 0";
     const StartedProcess running = startProcess(hostCommand);
     ASSERT_TRUE(running.handle);
     std::string parameters = "-product " + product + " -product-name \"N\" -src " + quoted(src()) +
                              " -dst " + quoted(dst());
-    if (byProcessId)
-        parameters += " -pid " + std::to_string(running.id);
+    const DWORD named = way == WaitingWay::ByProcessId ? running.id : GetCurrentProcessId();
+    if (way != WaitingWay::ByExecutable)
+        parameters += " -pid " + std::to_string(named);
     parameters += " -cmd '" + hostCommand + "'";
     const StartedProcess updater =
         startProcess(quoted(testBinaryDirectory() + "qmUpdater.exe") + " " + parameters);
     ASSERT_TRUE(updater.handle);
 
-    const std::string waiting = byProcessId
+    const std::string waiting = way == WaitingWay::ByProcessId
         ? "qmUpdater: waiting for process " + std::to_string(running.id) + " to end"
         : "qmUpdater: waiting for " + host() + " to end";
     EXPECT_TRUE(waitUntil([&] { return hasEntry(readUpdaterLog(logPath()), {"WARN", waiting}); },
                         kRoundTripTimeoutMs))
         << readWholeFile(logPath());
+    EXPECT_EQ(way == WaitingWay::ByForeignProcessId,
+              hasEntry(readUpdaterLog(logPath()),
+                       {"WARN", "qmUpdater: process " + std::to_string(named) +
+                                    " is no running host of this installation: not waited for"}));
     EXPECT_EQ("1\n", readWholeFile(dst() + "\\library.txt"));
 
     MessageBoxWatcher(running.id).waitForBoxes(1, kRoundTripTimeoutMs);
@@ -197,26 +229,15 @@ TEST_P(StandInUpdaterWait, CopiesOnlyOnceTheHostHasEndedAndStartsItAgain) {
     GetExitCodeProcess(updater.handle.get(), &exitCode);
     EXPECT_EQ(0u, exitCode) << readWholeFile(logPath());
     EXPECT_EQ("2\n", readWholeFile(dst() + "\\library.txt"));
-
-    // The host started again: answer its box so that it ends too.
-    const std::regex started("qmUpdater: started .* \\(process (\\d+)\\)");
-    std::smatch match;
-    DWORD restartedId = 0;
-    for (const UpdaterLogEntry& entry : readUpdaterLog(logPath())) {
-        if (std::regex_match(entry.text, match, started))
-            restartedId = std::stoul(match[1].str());
-    }
-    ASSERT_NE(0u, restartedId) << readWholeFile(logPath());
-    UniqueKernelHandle restarted(OpenProcess(SYNCHRONIZE, FALSE, restartedId));
-    EXPECT_TRUE(MessageBoxWatcher(restartedId).waitForBoxes(1, kRoundTripTimeoutMs));
-    // It runs from the installation, which the next test installs again.
-    EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), WaitForSingleObject(restarted.get(), kRoundTripTimeoutMs));
+    // Starting the host again is its relauncher's, which nobody started here.
+    EXPECT_TRUE(processesRunning(host(), SYNCHRONIZE).empty());
+    EXPECT_FALSE(hasEntryStartingWith(readUpdaterLog(logPath()), {"WARN", "qmUpdater: started"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(WaitingWays, StandInUpdaterWait, testing::Values(false, true),
-                         [](const testing::TestParamInfo<bool>& info) {
-                             return info.param ? "ByProcessId" : "ByExecutable";
-                         });
+INSTANTIATE_TEST_SUITE_P(WaitingWays, StandInUpdaterWait,
+                         testing::Values(WaitingWay::ByExecutable, WaitingWay::ByProcessId,
+                                         WaitingWay::ByForeignProcessId),
+                         [](const testing::TestParamInfo<WaitingWay>& info) { return wayName(info.param); });
 
 class UpdaterService : public UpdaterHandoff {
 protected:
@@ -326,15 +347,6 @@ TEST_F(UpdaterService, ReceivesTheTenTextsAndUpdatesWhileTheElevatedWayStaysUnus
     }
 }
 
-std::vector<BYTE> tokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS kind) {
-    DWORD size = 0;
-    GetTokenInformation(token, kind, nullptr, 0, &size);
-    std::vector<BYTE> information(size);
-    if (size == 0 || !GetTokenInformation(token, kind, information.data(), size, &size))
-        information.clear();
-    return information;
-}
-
 // The installer secures the product's folders below the common application
 // data folder through the service program; one that another user made a
 // link beforehand is not taken (nothing is done to what it points to) and
@@ -357,27 +369,6 @@ TEST_F(UpdaterHandoff, TheServiceIsNotInstalledOverALinkedProductFolder) {
                                                   SERVICE_QUERY_STATUS)));
     EXPECT_EQ((std::vector<std::string>{}), subfolders(victim.path()));
     EXPECT_EQ("precious", readWholeFile(victim.path() + "\\precious.txt"));
-}
-
-// The token the elevated updater starts the host with: the same user's,
-// unelevated. (This test runs as Wine's administrator, elevated.)
-TEST(DesktopUserToken, IsTheSameUsersUnelevatedToken) {
-    HANDLE opened = nullptr;
-    ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &opened));
-    const UniqueKernelHandle own(opened);
-    const DesktopUserToken user = desktopUserToken(own.get());
-    ASSERT_TRUE(user.token) << GetLastError();
-    EXPECT_NE(UserTokenOrigin::None, user.origin);
-
-    const std::vector<BYTE> ownUser = tokenInformation(own.get(), TokenUser);
-    const std::vector<BYTE> theirs = tokenInformation(user.token.get(), TokenUser);
-    ASSERT_FALSE(ownUser.empty());
-    ASSERT_FALSE(theirs.empty());
-    EXPECT_TRUE(EqualSid(reinterpret_cast<const TOKEN_USER*>(ownUser.data())->User.Sid,
-                         reinterpret_cast<const TOKEN_USER*>(theirs.data())->User.Sid));
-    const std::vector<BYTE> elevation = tokenInformation(user.token.get(), TokenElevation);
-    ASSERT_EQ(sizeof(TOKEN_ELEVATION), elevation.size());
-    EXPECT_EQ(0u, reinterpret_cast<const TOKEN_ELEVATION*>(elevation.data())->TokenIsElevated);
 }
 
 TEST_F(UpdaterHandoff, WithoutServiceAndUpdaterTheFailureIsLoggedAndTheRunEnds) {
@@ -404,7 +395,7 @@ TEST_F(UpdaterHandoff, WithoutServiceAndUpdaterTheFailureIsLoggedAndTheRunEnds) 
 }
 
 // A staged folder that is not the update its publisher signed: the updater
-// writes nothing, says why, and starts the host again on its old version.
+// writes nothing and says why.
 struct BadFolder {
     const char* name;
     const char* fixture;
@@ -446,9 +437,9 @@ const BadFolder kBadFolders[] = {
      "version 1.0 is older than the installed 1."},
 };
 
-DWORD UpdaterHandoff::runUpdaterOn(const std::string& folder, const char* version) const {
+DWORD UpdaterHandoff::runUpdaterOn(const std::string& folder) const {
     const std::string hostCommand = quoted(host()) + " " + quoted(journal()) + " " + quoted(product) + " N " +
-                                    quoted(folder) + " " + quoted(dst()) + " " + version;
+                                    quoted(folder) + " " + quoted(dst()) + " 2";
     const std::string parameters = "-product " + product + " -product-name \"N\" -src " + quoted(folder) +
                                    " -dst " + quoted(dst()) + " -cmd '" + hostCommand + "'";
     const StartedProcess updater = startProcess(quoted(testBinaryDirectory() + "qmUpdater.exe") + " " + parameters);
@@ -461,12 +452,12 @@ DWORD UpdaterHandoff::runUpdaterOn(const std::string& folder, const char* versio
 
 class RefusedUpdateFolder : public UpdaterHandoff, public testing::WithParamInterface<BadFolder> {};
 
-TEST_P(RefusedUpdateFolder, CopiesNothingSaysWhyAndStartsTheOldHostAgain) {
+TEST_P(RefusedUpdateFolder, CopiesNothingAndSaysWhy) {
     const BadFolder& bad = GetParam();
     const std::string folder = staging() + "\\" + bad.name;
     ASSERT_TRUE(stageUpdateFixture(bad.fixture, folder));
     bad.spoil(folder);
-    EXPECT_EQ(1u, runUpdaterOn(folder, "1"));
+    EXPECT_EQ(1u, runUpdaterOn(folder));
 
     const std::vector<UpdaterLogEntry> entries = readUpdaterLog(logPath());
     EXPECT_TRUE(hasEntryStartingWith(entries, {"ERROR", std::string("qmUpdater: update refused, nothing copied: ") +
@@ -478,36 +469,150 @@ TEST_P(RefusedUpdateFolder, CopiesNothingSaysWhyAndStartsTheOldHostAgain) {
     EXPECT_FALSE(fileExists(work.path() + "\\library.txt"));
     EXPECT_FALSE(fileExists(dst() + "\\version.dll"));
     EXPECT_FALSE(fileExists(dst() + "\\update-manifest.txt"));
-    // The old host runs again.
-    EXPECT_TRUE(waitUntil([&] { return !readFileLines(journal()).empty(); }, kRoundTripTimeoutMs));
-    EXPECT_EQ((std::vector<std::string>{"running 1"}), readFileLines(journal()));
+    EXPECT_EQ("", registryText(installation.keyPath(), "appliedUpdateVersion"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, RefusedUpdateFolder, testing::ValuesIn(kBadFolders),
                          [](const testing::TestParamInfo<BadFolder>& info) { return info.param.name; });
 
+// A file another user holds open without sharing, as any user may who can
+// read it.
+UniqueFileHandle holdWithoutSharing(const std::string& path) {
+    return UniqueFileHandle(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+}
+
+// What another user tries once signed update 2 is installed: hold the files
+// the floor was read from, then replay the older signed 1.0, or spoil the
+// recorded floor. The floor fails closed: nothing older is written.
+struct Replay {
+    const char* name;
+    std::vector<const char*> held;  // installed files held open, relative to dst
+    const char* recordedFloor;      // written over the recorded version; null: left
+    const char* why;                // how the logged reason starts
+};
+
+const Replay kReplays[] = {
+    {"ManifestHeld", {"update-manifest.txt"}, nullptr, "version 1.0 is older than the installed 2"},
+    {"ManifestAndHostHeld", {"update-manifest.txt", "quorvelmeet.exe"}, nullptr, "the version of "},
+    {"FloorNoVersion", {}, "not a version", "the version of the last update applied cannot be read"},
+};
+
+class ReplayedUpdate : public UpdaterHandoff, public testing::WithParamInterface<Replay> {};
+
+TEST_P(ReplayedUpdate, WritesNothingOlder) {
+    const Replay& replay = GetParam();
+    ASSERT_EQ(0u, runUpdaterOn(src()));
+    ASSERT_EQ("2\n", readWholeFile(dst() + "\\library.txt"));
+    EXPECT_EQ("2", registryText(installation.keyPath(), "appliedUpdateVersion"));
+    const std::string installedManifest = readWholeFile(dst() + "\\update-manifest.txt");
+
+    if (replay.recordedFloor)
+        installation.setText("appliedUpdateVersion", replay.recordedFloor);
+    const std::string older = staging() + "\\older";
+    ASSERT_TRUE(stageUpdateFixture("library-1", older));
+    {
+        std::vector<UniqueFileHandle> held;
+        for (const char* name : replay.held) {
+            held.push_back(holdWithoutSharing(dst() + "\\" + name));
+            ASSERT_TRUE(held.back()) << name;
+        }
+        EXPECT_EQ(1u, runUpdaterOn(older));
+    }
+    EXPECT_TRUE(hasEntryStartingWith(readUpdaterLog(logPath()),
+                                     {"ERROR", std::string("qmUpdater: update refused, nothing copied: ") +
+                                                   replay.why}))
+        << readWholeFile(logPath());
+    EXPECT_EQ("2\n", readWholeFile(dst() + "\\library.txt"));
+    EXPECT_EQ(installedManifest, readWholeFile(dst() + "\\update-manifest.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Attempts, ReplayedUpdate, testing::ValuesIn(kReplays),
+                         [](const testing::TestParamInfo<Replay>& info) { return info.param.name; });
+
+// An update is applied all or nothing: with any installed file held open
+// without sharing (the manifest goes last), the files already swapped in go
+// back, the version is not recorded, and the previous release stays whole.
+TEST_F(UpdaterHandoff, AHeldFilePutsEverythingBack) {
+    work.writeFile("dst\\update-manifest.txt", "the previous release's\n");
+    for (const char* name : {"update-manifest.txt", "library.txt"}) {
+        {
+            const UniqueFileHandle held = holdWithoutSharing(dst() + "\\" + name);
+            ASSERT_TRUE(held) << name;
+            EXPECT_EQ(1u, runUpdaterOn(src())) << name;
+        }
+        EXPECT_TRUE(hasEntryStartingWith(readUpdaterLog(logPath()),
+                                         {"ERROR", "qmUpdater: update not applied, the installation is left as "
+                                                   "it was: cannot replace " + dst() + "\\" + name}))
+            << readWholeFile(logPath());
+        EXPECT_EQ("1\n", readWholeFile(dst() + "\\library.txt")) << name;
+        EXPECT_EQ("the previous release's\n", readWholeFile(dst() + "\\update-manifest.txt")) << name;
+        EXPECT_EQ("", registryText(installation.keyPath(), "appliedUpdateVersion")) << name;
+        EXPECT_FALSE(fileExists(dst() + "\\qmUpdate.work")) << name;
+    }
+    // Nothing held, the same update goes in.
+    EXPECT_EQ(0u, runUpdaterOn(src()));
+    EXPECT_EQ("2\n", readWholeFile(dst() + "\\library.txt"));
+    EXPECT_EQ("2", registryText(installation.keyPath(), "appliedUpdateVersion"));
+}
+
 // A signed update older than the one installed would bring back what that
 // one fixed: replaying it changes nothing.
 TEST_F(UpdaterHandoff, AnOlderSignedUpdateIsRefused) {
-    EXPECT_EQ(0u, runUpdaterOn(src(), "2"));
+    EXPECT_EQ(0u, runUpdaterOn(src()));
     EXPECT_EQ("2\n", readWholeFile(dst() + "\\library.txt"));
-    EXPECT_TRUE(waitUntil([&] { return !readFileLines(journal()).empty(); }, kRoundTripTimeoutMs));
 
-    std::string newer = readWholeFile(dst() + "\\update-manifest.txt");
-    const size_t version = newer.find("version 2\n");
-    ASSERT_NE(std::string::npos, version);
-    newer.replace(version, 10, "version 2.0.1\n");
-    writeText(dst() + "\\update-manifest.txt", newer.c_str());
+    installation.setText("appliedUpdateVersion", "2.0.1");
     writeText(dst() + "\\library.txt", "3\n");
-    EXPECT_EQ(1u, runUpdaterOn(src(), "3"));
+    EXPECT_EQ(1u, runUpdaterOn(src()));
     EXPECT_TRUE(hasEntry(readUpdaterLog(logPath()),
                          {"ERROR", "qmUpdater: update refused, nothing copied: version 2 is older than the "
                                    "installed 2.0.1"}))
         << readWholeFile(logPath());
     EXPECT_EQ("3\n", readWholeFile(dst() + "\\library.txt"));
-    EXPECT_TRUE(waitUntil([&] { return readFileLines(journal()).size() >= 2; }, kRoundTripTimeoutMs));
-    EXPECT_EQ((std::vector<std::string>{"running 2", "running 3"}), readFileLines(journal()));
 }
+
+// Links another user plants in the staging folder, which every user may
+// write to: the update is refused and nothing is read through them. Under
+// Wine a link to a file is not seen as one, but it opens at another path.
+struct PlantedInStaging {
+    const char* name;
+    const char* link;    // below the staged update folder; "" for the folder itself
+    bool folder;
+    const char* why;     // how the logged reason starts
+};
+
+const PlantedInStaging kPlantedLinks[] = {
+    {"FolderInside", "sub", true, "link in the update folder: sub"},
+    {"SignedFile", "library.txt", false, "link in the update folder: library.txt"},
+    {"TheUpdateFolder", "", true, "the update folder is a link or no folder"},
+};
+
+class LinkInStaging : public UpdaterHandoff, public testing::WithParamInterface<PlantedInStaging> {};
+
+TEST_P(LinkInStaging, RefusesTheUpdate) {
+    const PlantedInStaging& planted = GetParam();
+    // The signed update itself lies elsewhere, where the link leads.
+    TemporaryFolder elsewhere("updater-link-target");
+    ASSERT_TRUE(stageUpdateFixture("library-2", elsewhere.path()));
+    const std::string folder = staging() + "\\linked";
+    if (*planted.link) {
+        ASSERT_TRUE(stageUpdateFixture("library-2", folder));
+        DeleteFileA((folder + "\\" + planted.link).c_str());
+    }
+    const std::string link = *planted.link ? folder + "\\" + planted.link : folder;
+    const std::string target = planted.folder ? elsewhere.path() : elsewhere.path() + "\\library.txt";
+    PlantedLink plantedLink(link, target, planted.folder);
+    ASSERT_TRUE(plantedLink.planted());
+    EXPECT_EQ(1u, runUpdaterOn(folder));
+    EXPECT_TRUE(hasEntryStartingWith(readUpdaterLog(logPath()),
+                                     {"ERROR", std::string("qmUpdater: update refused, nothing copied: ") +
+                                                   planted.why}))
+        << readWholeFile(logPath());
+    EXPECT_EQ("1\n", readWholeFile(dst() + "\\library.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, LinkInStaging, testing::ValuesIn(kPlantedLinks),
+                         [](const testing::TestParamInfo<PlantedInStaging>& info) { return info.param.name; });
 
 // A request that leaves the installation: the service copies nothing and
 // starts nothing, whatever the folder holds.

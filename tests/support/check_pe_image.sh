@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks a built Windows program without running it:
 #   check_pe_image.sh OBJDUMP IMAGE [--imports-by-ordinal DLL ORDINAL...]
-#   check_pe_image.sh OBJDUMP IMAGE [--imports-only DLL...]
-# The image must be a 32-bit (PE32) GUI program; with --imports-by-ordinal it
+#   check_pe_image.sh OBJDUMP IMAGE [--console] [--imports-only DLL...]
+# The image must be a 32-bit (PE32) GUI program (with --console: a console
+# program); with --imports-by-ordinal it
 # must import from DLL exactly the ORDINALs given, each by ordinal, none by
 # name; with --imports-only it must import from no other DLL than those given
 # (letter case ignored).
@@ -15,7 +16,12 @@ fail() { echo "$image: $*" >&2; status=1; }
 
 grep -q 'file format pei-i386' <<<"$headers" || fail "not an i386 PE image"
 grep -Eq '^Magic[[:space:]]+010b[[:space:]]+\(PE32\)' <<<"$headers" || fail "not PE32"
-grep -Eq '^Subsystem[[:space:]]+00000002[[:space:]]+\(Windows GUI\)' <<<"$headers" || fail "not a GUI program"
+if [ "${1:-}" = --console ]; then
+  shift
+  grep -Eq '^Subsystem[[:space:]]+00000003[[:space:]]+\(Windows CUI\)' <<<"$headers" || fail "not a console program"
+else
+  grep -Eq '^Subsystem[[:space:]]+00000002[[:space:]]+\(Windows GUI\)' <<<"$headers" || fail "not a GUI program"
+fi
 
 if [ "${1:-}" = --imports-by-ordinal ]; then
   dll=$2

@@ -49,6 +49,7 @@ void removeProductLogFolder(const std::string& product) {
     if (path.empty())
         return;
     DeleteFileA(path.c_str());
+    DeleteFileA(fileInDirectory(directoryOfPath(path), "qmUpdater.previous.log").c_str());
     // The service's installation makes an (empty) staging folder beside it.
     RemoveDirectoryA(fileInDirectory(directoryOfPath(path), "staging").c_str());
     RemoveDirectoryA(directoryOfPath(path).c_str());

@@ -19,8 +19,9 @@ std::vector<UpdaterLogEntry> readUpdaterLog(const std::string& path);
 std::string commonAppDataFolder();
 // <common application data>\Quorvel\<product>\qmUpdater.log
 std::string productUpdaterLogPath(const std::string& product);
-// Removes the product's log folder and the log in it.
+// Removes the product's log folder and the logs in it.
 void removeProductLogFolder(const std::string& product);
 
-// The copy of the updater the host makes, in the temporary folder.
+// Where a copy of the updater in the temporary folder would lie: the host
+// never makes one, but a program of its user may have put one there.
 std::string temporaryUpdaterCopy();

@@ -59,3 +59,32 @@ expect_status(1 ${QMSIGN} sign ${WORK}/update ${WORK}/key.pem 2.0 quorvelmeet)
 expect_status(1 ${QMSIGN} sign ${WORK}/update ${WORK}/missing.pem 2.0 quorvelmeet)
 expect_status(2 ${QMSIGN} sign ${WORK}/update ${WORK}/key.pem 2.0)
 expect_status(2 ${QMSIGN} sign ${WORK}/update)
+
+# Usage on request, no side effects; an unknown option is refused.
+execute_process(COMMAND ${QMSIGN} --help RESULT_VARIABLE status OUTPUT_VARIABLE help)
+if(NOT status EQUAL 0 OR NOT help MATCHES "usage: qmsign keygen")
+  message(FATAL_ERROR "--help: status ${status}, output ${help}")
+endif()
+expect_status(0 ${QMSIGN} -h)
+expect_status(2 ${QMSIGN} --frobnicate)
+
+# sign-manifest signs only a manifest the updaters accept, unless told
+# otherwise, and exactly the bytes it read.
+file(REMOVE ${WORK}/update/NUL.txt)
+file(WRITE ${WORK}/update/update-manifest.txt "qm-update-manifest 1\nproduct quorvelmeet\nversion 2\nfile 3 ${dll} ..\\qo.dll\n")
+file(REMOVE ${WORK}/update/update-manifest.sig)
+expect_status(1 ${QMSIGN} sign-manifest ${WORK}/update ${WORK}/key.pem)
+if(EXISTS ${WORK}/update/update-manifest.sig)
+  message(FATAL_ERROR "sign-manifest signed a manifest the updaters refuse")
+endif()
+expect_status(0 ${QMSIGN} sign-manifest --unchecked ${WORK}/update ${WORK}/key.pem)
+
+# A link planted where the signature goes is not written through.
+file(REMOVE ${WORK}/update/update-manifest.sig)
+file(WRITE ${WORK}/victim.txt "precious")
+file(CREATE_LINK ${WORK}/victim.txt ${WORK}/update/update-manifest.sig SYMBOLIC)
+expect_status(1 ${QMSIGN} sign ${WORK}/update ${WORK}/key.pem 2.0 quorvelmeet)
+file(READ ${WORK}/victim.txt victim)
+if(NOT victim STREQUAL "precious")
+  message(FATAL_ERROR "qmsign wrote through a link: ${victim}")
+endif()

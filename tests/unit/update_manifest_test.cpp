@@ -111,6 +111,13 @@ INSTANTIATE_TEST_SUITE_P(Manifests, RefusedManifest, testing::Values(
                 "repeated or reserved path"},
     BadManifest{"ListsTheSignature", manifestWith("file 3 " + kHash + " Update-Manifest.sig\n"),
                 "repeated or reserved path"},
+    // A running updater would be overwritten half-way by its own update.
+    BadManifest{"ReplacesTheUpdater", manifestWith("file 3 " + kHash + " QMUPDATER.exe\n"),
+                "repeated or reserved path"},
+    BadManifest{"ReplacesTheService", manifestWith("file 3 " + kHash + " qmUpdaterService.exe\n"),
+                "repeated or reserved path"},
+    BadManifest{"ReplacesTheRelauncher", manifestWith("file 3 " + kHash + " qmRelauncher.exe\n"),
+                "repeated or reserved path"},
     BadManifest{"ShortHash", manifestWith("file 3 " + kHash.substr(2) + " a.dll\n"), "bad SHA-256"},
     BadManifest{"NotHex", manifestWith("file 3 " + std::string(64, 'g') + " a.dll\n"), "bad SHA-256"},
     BadManifest{"NegativeSize", manifestWith("file -3 " + kHash + " a.dll\n"), "bad size"},

@@ -126,6 +126,43 @@ TEST(UpdaterRequest, ServiceArgumentsNeedTheCommandBetweenApostrophes) {
     EXPECT_FALSE(parseUpdaterServiceArguments({"-product", "p", "-cmd"}, request, error));
 }
 
+// What the host's relauncher is started with: what to wait for, and the
+// host's own command line, read back whole.
+struct RelauncherText {
+    const char* text;
+    bool understood;
+    const char* product;
+    unsigned long process;
+    const char* command;
+};
+
+class RelauncherParameters : public testing::TestWithParam<RelauncherText> {};
+
+TEST_P(RelauncherParameters, ReadsWhatToWaitForAndTheHostsCommand) {
+    const RelauncherText& c = GetParam();
+    RelauncherRequest request;
+    std::string error;
+    EXPECT_EQ(c.understood, parseRelauncherParameterText(c.text, request, error)) << c.text;
+    EXPECT_EQ(c.understood, error.empty()) << error;
+    if (c.understood) {
+        EXPECT_EQ(c.product, request.product);
+        EXPECT_EQ(c.process, request.updaterProcess);
+        EXPECT_EQ(c.command, request.command);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, RelauncherParameters, testing::Values(
+    RelauncherText{"-service quorvelmeet -cmd '\"C:\\Q R\\quorvelmeet.exe\" -token 'x''", true, "quorvelmeet", 0,
+                   "\"C:\\Q R\\quorvelmeet.exe\" -token 'x'"},
+    RelauncherText{"-process 428 -cmd 'C:\\Q\\quorvelmeet.exe'", true, "", 428, "C:\\Q\\quorvelmeet.exe"},
+    RelauncherText{"-service ..\\x -cmd 'C'", false, "", 0, ""},
+    RelauncherText{"-process 0 -cmd 'C'", false, "", 0, ""},
+    RelauncherText{"-process 12x -cmd 'C'", false, "", 0, ""},
+    RelauncherText{"-service p -cmd C", false, "", 0, ""},
+    RelauncherText{"-service p -pid 3 -cmd 'C'", false, "", 0, ""},
+    RelauncherText{"-service p", false, "", 0, ""},
+    RelauncherText{"", false, "", 0, ""}));
+
 TEST(UpdaterRequest, SplitsACommandLineIntoProgramAndParameters) {
     EXPECT_EQ("C:\\Q R\\host.exe", programOfCommandLine("\"C:\\Q R\\host.exe\" -a 'b'"));
     EXPECT_EQ("-a 'b'", parametersOfCommandLine("\"C:\\Q R\\host.exe\"  -a 'b'"));

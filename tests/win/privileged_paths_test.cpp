@@ -19,8 +19,9 @@
 
 namespace {
 
-// What a security descriptor's access list grants one well-known account.
-ACCESS_MASK grantedTo(const std::vector<BYTE>& descriptor, WELL_KNOWN_SID_TYPE account) {
+// What a security descriptor's access list grants one well-known account
+// (with `ownOnly`, on the object itself: not what passes to entries inside only).
+ACCESS_MASK grantedTo(const std::vector<BYTE>& descriptor, WELL_KNOWN_SID_TYPE account, bool ownOnly = false) {
     BOOL present = FALSE;
     BOOL defaulted = FALSE;
     PACL dacl = nullptr;
@@ -34,7 +35,8 @@ ACCESS_MASK grantedTo(const std::vector<BYTE>& descriptor, WELL_KNOWN_SID_TYPE a
     ACCESS_MASK granted = 0;
     for (DWORD i = 0; i < dacl->AceCount; ++i) {
         void* entry = nullptr;
-        if (GetAce(dacl, i, &entry) && static_cast<ACE_HEADER*>(entry)->AceType == ACCESS_ALLOWED_ACE_TYPE) {
+        if (GetAce(dacl, i, &entry) && static_cast<ACE_HEADER*>(entry)->AceType == ACCESS_ALLOWED_ACE_TYPE &&
+            !(ownOnly && (static_cast<ACE_HEADER*>(entry)->AceFlags & INHERIT_ONLY_ACE))) {
             auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(entry);
             if (EqualSid(&allowed->SidStart, sid))
                 granted |= allowed->Mask;
@@ -45,9 +47,9 @@ ACCESS_MASK grantedTo(const std::vector<BYTE>& descriptor, WELL_KNOWN_SID_TYPE a
 
 // Wine keeps no service's access list (it answers a fixed one), so the list
 // the registration applies is read here rather than from the installed service.
-TEST(UpdaterServiceSecurity, InteractiveUsersMayStartItAndDoNothingElse) {
+TEST(UpdaterServiceSecurity, InteractiveUsersMayStartItReadItsStatusAndDoNothingElse) {
     const std::vector<BYTE> descriptor = updaterServiceSecurity();
-    EXPECT_EQ(static_cast<ACCESS_MASK>(SERVICE_START), grantedTo(descriptor, WinInteractiveSid));
+    EXPECT_EQ(static_cast<ACCESS_MASK>(SERVICE_START | SERVICE_QUERY_STATUS), grantedTo(descriptor, WinInteractiveSid));
     EXPECT_EQ(static_cast<ACCESS_MASK>(SERVICE_ALL_ACCESS), grantedTo(descriptor, WinBuiltinAdministratorsSid));
     EXPECT_EQ(0u, grantedTo(descriptor, WinWorldSid));
     EXPECT_EQ(0u, grantedTo(descriptor, WinAuthenticatedUserSid));
@@ -103,6 +105,13 @@ TEST(InstallationFolderSecurity, OnlyTheStagingFolderTakesUsersWrites) {
               grantedTo(staging, WinBuiltinUsersSid));
     EXPECT_TRUE(onlyTrustedMayChange(installation.data(), nullptr));
     EXPECT_FALSE(onlyTrustedMayChange(staging.data(), nullptr));
+    // Users add entries to the staging folder itself; they neither delete,
+    // rename nor re-secure it, nor delete what others put in it but through
+    // each entry's own rights.
+    EXPECT_EQ(static_cast<ACCESS_MASK>(FILE_LIST_DIRECTORY | FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_READ_EA |
+                                       FILE_TRAVERSE | FILE_READ_ATTRIBUTES | READ_CONTROL | SYNCHRONIZE),
+              grantedTo(staging, WinBuiltinUsersSid, true));
+    EXPECT_TRUE(onlyTrustedMayReplace(staging.data(), nullptr));
 }
 
 struct FolderSecurityCase {
@@ -131,6 +140,51 @@ INSTANTIATE_TEST_SUITE_P(
                     FolderSecurityCase{"O:BAD:(A;;FA;;;SY)(A;;GA;;;IU)", false},
                     FolderSecurityCase{"O:BA", false}));                             // no list at all
 
+// A folder on the way to the installation: others may add entries (as at a
+// drive's root), never delete, rename or re-secure it or what lies in it.
+class FolderOnTheWay : public testing::TestWithParam<FolderSecurityCase> {};
+
+TEST_P(FolderOnTheWay, IsTakenOnlyWhenNoOtherUserCanReplaceWhatLiesBelow) {
+    const std::vector<BYTE> descriptor = securityDescriptorOf(GetParam().sddl);
+    ASSERT_FALSE(descriptor.empty());
+    EXPECT_EQ(GetParam().trusted, onlyTrustedMayReplace(descriptor.data(), nullptr)) << GetParam().sddl;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Descriptors, FolderOnTheWay,
+    testing::Values(
+        // A drive's root: users make folders in it, and own what they make.
+        FolderSecurityCase{"O:SYD:(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICI;0x1200a9;;;BU)(A;;0x4;;;AU)"
+                           "(A;OICIIO;SDGXGWGR;;;AU)", true},
+        // The programs folder, owned by the system's installer service.
+        FolderSecurityCase{"O:S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464"
+                           "D:(A;;FA;;;S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464)"
+                           "(A;;0x1301bf;;;SY)(A;;0x1301bf;;;BA)(A;;0x1200a9;;;BU)(A;OICIIO;GA;;;CO)", true},
+        // A folder made below a root as above: users inherit the right to change it.
+        FolderSecurityCase{"O:BAD:(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICI;0x1301bf;;;AU)", false},
+        FolderSecurityCase{"O:BUD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)", false},      // a user's own
+        FolderSecurityCase{"O:BAD:(A;;FA;;;SY)(A;;0x40;;;WD)", false},            // may delete entries
+        FolderSecurityCase{"O:BAD:(A;;FA;;;SY)(A;;WO;;;BU)", false},              // may take it
+        FolderSecurityCase{"O:BA", false}));                                      // no list at all
+
+// The installer's first step, on folders that do not exist yet below a
+// folder of the test's own: they are made, and a link on the way is refused.
+TEST(InstallationPath, MakesMissingFoldersAndRefusesALinkOnTheWay) {
+    TemporaryFolder root("installation-path");
+    TemporaryFolder victim("installation-path-victim");
+    EXPECT_TRUE(secureInstallationPath(root.path() + "\\Apps\\Quorvel Meet"));
+    EXPECT_TRUE(root.exists("Apps\\Quorvel Meet"));
+    {
+        PlantedLink planted(root.path() + "\\Linked", victim.path(), true);
+        ASSERT_TRUE(planted.planted());
+        EXPECT_FALSE(secureInstallationPath(root.path() + "\\Linked\\Quorvel Meet"));
+    }
+    EXPECT_FALSE(victim.exists("Quorvel Meet"));
+    root.writeFile("file", "not a folder");
+    EXPECT_FALSE(secureInstallationPath(root.path() + "\\file\\Quorvel Meet"));
+    EXPECT_FALSE(secureInstallationPath("\\\\server\\share\\Quorvel Meet"));
+}
+
 // A log folder of a product below a folder of the test's own, standing for
 // the common application data folder.
 class ProtectedLog : public testing::Test {
@@ -139,6 +193,7 @@ protected:
 
     std::string productFolder() const { return root.path() + "\\Quorvel\\" + product; }
     std::string log() const { return productFolder() + "\\qmUpdater.log"; }
+    std::string previousLog() const { return productFolder() + "\\qmUpdater.previous.log"; }
     bool setup(unsigned maxBytes = kProtectedLogMaxBytes) const {
         return setupProtectedUpdaterLogBelow(root.path(), product, maxBytes);
     }
@@ -148,7 +203,7 @@ protected:
     const std::string product = "qmtest-protected";
 };
 
-TEST_F(ProtectedLog, CreatesItsFoldersWritesEachLineAndStartsAnewBeforeItsCap) {
+TEST_F(ProtectedLog, CreatesItsFoldersWritesEachLineAndKeepsOnePreviousFileAtItsCap) {
     ASSERT_TRUE(setup(200));
     logging::Logger* logger = logging::Logger::getLogger();
     EXPECT_EQ(1u, logger->getAppenderCount());
@@ -157,10 +212,23 @@ TEST_F(ProtectedLog, CreatesItsFoldersWritesEachLineAndStartsAnewBeforeItsCap) {
     const std::string text = readWholeFile(log());
     EXPECT_NE(std::string::npos, text.find("|WARN|first\n")) << text;
     EXPECT_NE(std::string::npos, text.find("|ERROR|second 2\n")) << text;
+    // The lines before the cap move to the previous file, whole.
+    std::string beforeTheCap;
+    bool startedAnew = false;
+    for (int i = 0; i < 20 && !startedAnew; ++i) {
+        beforeTheCap = readWholeFile(log());
+        logger->warn("a line of some length that soon fills two hundred bytes");
+        startedAnew = readWholeFile(log()).size() < beforeTheCap.size();
+    }
+    ASSERT_TRUE(startedAnew);
+    EXPECT_NE(std::string::npos, beforeTheCap.find("|WARN|first\n")) << beforeTheCap;
+    EXPECT_EQ(beforeTheCap, readWholeFile(previousLog()));
     for (int i = 0; i < 20; ++i)
         logger->warn("a line of some length that soon fills two hundred bytes");
     EXPECT_LE(readWholeFile(log()).size(), 200u);
+    EXPECT_LE(readWholeFile(previousLog()).size(), 200u);
     EXPECT_NE(std::string::npos, readWholeFile(log()).find("|WARN|a line")) << readWholeFile(log());
+    EXPECT_NE(std::string::npos, readWholeFile(previousLog()).find("|WARN|a line")) << readWholeFile(previousLog());
 }
 
 TEST_F(ProtectedLog, AProductThatIsNoPlainNameGetsNoLog) {

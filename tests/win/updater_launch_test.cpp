@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "copy_file_silently.h"
 #include "logging/logger.h"
 #include "recording_appender.h"
 #include "spawn_updater.h"
@@ -157,17 +156,6 @@ TEST_F(UpdaterLaunch, LogIsSetUpOnlyForAProductThatNamesOneFolder) {
     logger->clearAppenders();
     EXPECT_EQ((std::vector<UpdaterLogEntry>{{"WARN", "written"}}),
               readUpdaterLog(productUpdaterLogPath(plain)));
-}
-
-TEST(CopyFileSilently, CopiesOneFileWithSlashesInItsPaths) {
-    TemporaryFolder folder("copy-silently");
-    folder.writeFile("from\\a.txt", "contents");
-    std::string from = folder.path() + "/from/a.txt";
-    std::string to = folder.path() + "/b.txt";
-    EXPECT_TRUE(copyFileSilently(from.c_str(), to.c_str()));
-    EXPECT_EQ("contents", readWholeFile(folder.path() + "\\b.txt"));
-    const std::string missing = folder.path() + "\\missing.txt";
-    EXPECT_FALSE(copyFileSilently(missing.c_str(), to.c_str()));
 }
 
 }  // namespace
