@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "console_usage.h"
 #include "installation_check.h"
 #include "unique_handle.h"
 #include "updater_arguments.h"
@@ -34,13 +35,6 @@ constexpr char kUsage[] =
     "Waits for the updater's result; when the update was applied, starts the\n"
     "installed host beside it with the command line's arguments.\n";
 
-void showUsage() {
-    AttachConsole(ATTACH_PARENT_PROCESS);
-    const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
-    DWORD written = 0;
-    if (output && output != INVALID_HANDLE_VALUE)
-        WriteFile(output, kUsage, sizeof kUsage - 1, &written, nullptr);
-}
 
 // Whether the service's run ended with the update applied. The host
 // started it before this: a service still starting or running is waited for.
@@ -101,7 +95,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     try {
         const std::string parameters = parametersOfCommandLine(GetCommandLineA());
         if (parameters == "-h" || parameters == "--help") {
-            showUsage();
+            showUsageOnParentConsole(kUsage);
             return 0;
         }
         RelauncherRequest request;

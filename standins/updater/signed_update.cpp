@@ -169,6 +169,14 @@ void createFoldersOf(const std::string& folder, const std::string& relative) {
 bool readVerifiedUpdate(const std::string& folder, const unsigned char* publicKeyBlob, std::size_t blobSize,
                         VerifiedUpdate& update, std::string& error) {
     update = VerifiedUpdate();
+    // Held from the first read to the last: the folder cannot be swapped meanwhile.
+    DWORD attributes = 0;
+    const UniqueFileHandle top =
+        openAsItself(folder, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE, attributes);
+    if (!top || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        error = "the update folder is a link or no folder: " + folder;
+        return false;
+    }
     std::string& manifestText = update.manifestText;
     std::string signatureText;
     Bytes signature;
@@ -186,13 +194,6 @@ bool readVerifiedUpdate(const std::string& folder, const unsigned char* publicKe
         return false;
 
     std::set<std::string> present;
-    DWORD attributes = 0;
-    const UniqueFileHandle top =
-        openAsItself(folder, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE, attributes);
-    if (!top || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        error = "the update folder is a link or no folder: " + folder;
-        return false;
-    }
     if (!listFiles(top.get(), folder, std::string(), present, error))
         return false;
     present.erase(lowerCase(kManifestFileName));

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 
+#include "console_usage.h"
 #include "logged_text.h"
 #include "logging/logger.h"
 #include "update_job.h"
@@ -25,15 +26,6 @@ bool isUpdaterHelpRequest(const std::string& parameters) {
     return parameters == "-h" || parameters == "--help";
 }
 
-// A program without a console: the usage goes to an attached console's
-// standard output when there is one (a redirected one included).
-void showUpdaterUsage() {
-    AttachConsole(ATTACH_PARENT_PROCESS);
-    const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
-    DWORD written = 0;
-    if (output && output != INVALID_HANDLE_VALUE)
-        WriteFile(output, kUsage, sizeof kUsage - 1, &written, nullptr);
-}
 
 }  // namespace
 
@@ -44,7 +36,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     try {
         const std::string parameters = parametersOfCommandLine(GetCommandLineA());
         if (isUpdaterHelpRequest(parameters)) {
-            showUpdaterUsage();
+            showUsageOnParentConsole(kUsage);
             return 0;
         }
         UpdaterRequest request;

@@ -194,10 +194,12 @@ protected:
         return exitCode;
     }
 
-    DebugRun install() const {
+    DebugRun install() const { return installInto(folder); }
+
+    DebugRun installInto(const std::string& where) const {
         DebugRunOptions options;
         options.timeoutMs = kSetupTimeoutMs;
-        return runUnderDebugger(quoted(testBinaryDirectory() + kSetupProgram) + " /S /D=" + folder, options);
+        return runUnderDebugger(quoted(testBinaryDirectory() + kSetupProgram) + " /S /D=" + where, options);
     }
 
     // Runs the uninstaller that the uninstall entry names, silently, from a
@@ -300,6 +302,24 @@ TEST_F(Installer, UninstallingDeletesNothingALinkInTheStagingFolderPointsTo) {
     // What Wine could not delete (the links themselves) went with the links.
     for (const std::string& folder : {staging, staging.substr(0, staging.find_last_of('\\'))})
         RemoveDirectoryA(folder.c_str());
+}
+
+// A folder on the way to the chosen installation folder that another user
+// made a link: the installer refuses it before it extracts or runs
+// anything, and nothing lands where the link leads.
+TEST_F(Installer, RefusesAFolderOnItsWayThatIsALink) {
+    TemporaryFolder victim("installer-path-victim");
+    TemporaryFolder apps("installer-path");
+    PlantedLink planted(apps.path() + "\\Apps", victim.path(), true);
+    ASSERT_TRUE(planted.planted());
+    const DebugRun installation = installInto(apps.path() + "\\Apps\\" + kDisplayName);
+    ASSERT_TRUE(installation.started);
+    EXPECT_FALSE(installation.timedOut);
+    EXPECT_EQ(2u, installation.exitCode);
+    EXPECT_FALSE(victim.exists(kDisplayName));
+    EXPECT_FALSE(victim.exists(std::string(kDisplayName) + "\\" + kHostProgram));
+    const std::string configKey = installationKeyPath(defaults.product, defaults.state);
+    EXPECT_FALSE(registryText(HKEY_LOCAL_MACHINE, configKey, "libFilePath").has_value());
 }
 
 }  // namespace

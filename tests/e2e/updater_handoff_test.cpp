@@ -45,6 +45,17 @@ std::string registryText(const std::string& key, const char* name) {
                : "";
 }
 
+// The updaters' lines and the host's before the relauncher starts: the
+// host's line about its relauncher may come among the updater's first ones.
+std::vector<UpdaterLogEntry> withoutRelauncherLines(std::vector<UpdaterLogEntry> entries) {
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [](const UpdaterLogEntry& entry) {
+                                     return entry.text.rfind("startRelauncher: ", 0) == 0;
+                                 }),
+                  entries.end());
+    return entries;
+}
+
 bool hasEntryStartingWith(const std::vector<UpdaterLogEntry>& entries, const UpdaterLogEntry& wanted) {
     return std::any_of(entries.begin(), entries.end(), [&](const UpdaterLogEntry& entry) {
         return entry.level == wanted.level && entry.text.compare(0, wanted.text.size(), wanted.text) == 0;
@@ -130,7 +141,8 @@ TEST_P(ElevatedUpdater, RunsTheInstalledUpdaterWithTheValuesAndUpdates) {
     const std::string parameters = "-product " + product + " -product-name " + quoted(productName) +
                                    " -src " + quoted(src()) + " -dst " + quoted(dst()) +
                                    " -cmd '" + command + "'";
-    const std::vector<UpdaterLogEntry> entries = readUpdaterLog(logPath());
+    const std::vector<UpdaterLogEntry> all = readUpdaterLog(logPath());
+    const std::vector<UpdaterLogEntry> entries = withoutRelauncherLines(all);
     ASSERT_GE(entries.size(), 4u);
     const std::vector<UpdaterLogEntry> handoff = {
         {"ERROR", "updateService: unable to open service QM Updater Service - " + product + " (1060)"},
@@ -145,7 +157,7 @@ TEST_P(ElevatedUpdater, RunsTheInstalledUpdaterWithTheValuesAndUpdates) {
     EXPECT_TRUE(hasEntry(entries, {"WARN", "qmUpdater: copied " + dst() + "\\library.txt"}));
     EXPECT_TRUE(hasEntry(entries, {"WARN", "qmUpdater: done (updated)"}));
     // The host itself started its relauncher, handing it the updater's process.
-    EXPECT_TRUE(std::any_of(entries.begin(), entries.end(), [&](const UpdaterLogEntry& entry) {
+    EXPECT_TRUE(std::any_of(all.begin(), all.end(), [&](const UpdaterLogEntry& entry) {
         return entry.level == "WARN" &&
                std::regex_match(entry.text, std::regex("startRelauncher: launching: -process \\d+ -cmd '.*'")) &&
                entry.text.find(" -cmd '" + command + "'") != std::string::npos;
@@ -154,6 +166,25 @@ TEST_P(ElevatedUpdater, RunsTheInstalledUpdaterWithTheValuesAndUpdates) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ProductNames, ElevatedUpdater, testing::Values("Quorvel Meet Test", ""));
+
+// An update that was not applied starts nothing again: the relauncher the
+// host started ends once the updater has, without a host (the round trip
+// above shows it starting one after an applied update).
+TEST_F(UpdaterHandoff, ARefusedUpdateRestartsNothing) {
+    ASSERT_TRUE(DeleteFileA((src() + "\\update-manifest.sig").c_str()));
+    const DebugRun run = runUnderDebugger(driverCommand("N"));
+    ASSERT_TRUE(run.started);
+    EXPECT_EQ(0u, run.exitCode);
+    EXPECT_TRUE(waitUntil([&] { return hasEntry(readUpdaterLog(logPath()), {"WARN", "qmUpdater: done (failed)"}); },
+                          kRoundTripTimeoutMs))
+        << readWholeFile(logPath());
+    for (const UniqueKernelHandle& relauncher : processesRunning(dst() + "\\qmRelauncher.exe", SYNCHRONIZE))
+        EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), WaitForSingleObject(relauncher.get(), kRoundTripTimeoutMs));
+    EXPECT_TRUE(hasEntryStartingWith(readUpdaterLog(logPath()), {"WARN", "startRelauncher: launching: -process "}));
+    EXPECT_TRUE(processesRunning(host(), SYNCHRONIZE).empty());
+    EXPECT_EQ((std::vector<std::string>{"updating 1"}), readFileLines(journal()));
+    EXPECT_EQ("1\n", readWholeFile(dst() + "\\library.txt"));
+}
 
 struct StartedProcess {
     UniqueKernelHandle handle;
@@ -338,9 +369,11 @@ TEST_F(UpdaterService, ReceivesTheTenTextsAndUpdatesWhileTheElevatedWayStaysUnus
     for (const std::string& text : ten)
         expected.push_back({"WARN", "updater service: argument: " + text});
 
-    const std::vector<UpdaterLogEntry> entries = readUpdaterLog(logPath());
+    const std::vector<UpdaterLogEntry> entries = withoutRelauncherLines(readUpdaterLog(logPath()));
     ASSERT_GE(entries.size(), expected.size());
     EXPECT_EQ(expected, std::vector<UpdaterLogEntry>(entries.begin(), entries.begin() + expected.size()));
+    EXPECT_TRUE(hasEntry(readUpdaterLog(logPath()),
+                         {"WARN", "startRelauncher: launching: -service " + product + " -cmd '" + command + "'"}));
     for (const UpdaterLogEntry& entry : entries) {
         EXPECT_EQ(std::string::npos, entry.text.find("updateEXE")) << entry.text;
         EXPECT_NE(0u, entry.text.rfind("qmUpdater:", 0)) << entry.text;
@@ -392,6 +425,37 @@ TEST_F(UpdaterHandoff, WithoutServiceAndUpdaterTheFailureIsLoggedAndTheRunEnds) 
     EXPECT_EQ("ERROR", entries[2].level);
     EXPECT_TRUE(std::regex_match(entries[2].text, std::regex(R"(Unable to spawn updater \(err \d+\))")))
         << entries[2].text;
+}
+
+// Each program of the updaters shows its usage on request, doing nothing
+// else, and refuses an option it does not know.
+struct OptionCase {
+    const char* program;
+    const char* arguments;
+    DWORD exitCode;
+};
+
+const OptionCase kOptionCases[] = {
+    {"qmUpdater.exe", "--help", 0},
+    {"qmUpdater.exe", "-h", 0},
+    {"qmUpdater.exe", "-product qmtest-options --frobnicate x -src \"S\" -dst \"D\" -cmd 'C'", 2},
+    {"qmUpdaterService.exe", "--help", 0},
+    {"qmUpdaterService.exe", "-h", 0},
+    {"qmUpdaterService.exe", "--frobnicate qmtest-options", 2},
+    {"qmRelauncher.exe", "--help", 0},
+    {"qmRelauncher.exe", "--frobnicate 1 -cmd 'C'", 2},
+};
+
+TEST(UpdaterPrograms, AnswerHelpAndRefuseUnknownOptions) {
+    for (const OptionCase& c : kOptionCases) {
+        const DebugRun run = runUnderDebugger(quoted(testBinaryDirectory() + c.program) + " " + c.arguments);
+        ASSERT_TRUE(run.started) << c.program;
+        EXPECT_EQ(c.exitCode, run.exitCode) << c.program << " " << c.arguments;
+    }
+    // Usage and refusal leave no service behind.
+    UniqueServiceHandle manager(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT));
+    EXPECT_FALSE(UniqueServiceHandle(
+        OpenServiceA(manager.get(), "QM Updater Service - qmtest-options", SERVICE_QUERY_STATUS)));
 }
 
 // A staged folder that is not the update its publisher signed: the updater

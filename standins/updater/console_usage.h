@@ -1,0 +1,15 @@
+#pragma once
+// The usage of a program without a console of its own (the elevated
+// updater, the relauncher): written to the standard output of the console
+// it was started from, when there is one (a redirected output included).
+#include <windows.h>
+
+#include <cstring>
+
+inline void showUsageOnParentConsole(const char* usage) {
+    AttachConsole(ATTACH_PARENT_PROCESS);
+    const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD written = 0;
+    if (output && output != INVALID_HANDLE_VALUE)
+        WriteFile(output, usage, static_cast<DWORD>(std::strlen(usage)), &written, nullptr);
+}
