@@ -146,8 +146,11 @@ Section "Uninstall"
   Pop $0
 
   !insertmacro QM_EACH_FILE QM_REMOVE_FILE
-  ; The manifest of the last update the updaters applied.
+  ; The manifest of the last update the updaters applied, and what an update
+  ; stopped half-way left (inside the installation folder, which only
+  ; administrators can change: no link of another user's can be there).
   Delete "$INSTDIR\update-manifest.txt"
+  RMDir /r "$INSTDIR\qmUpdate.work"
   Delete "$INSTDIR\${UNINSTALLER}"
   ; Not recursive: whatever else lies in the folder is not ours to remove.
   RMDir "$INSTDIR"

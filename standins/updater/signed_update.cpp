@@ -251,12 +251,50 @@ void undoSwaps(std::vector<Swap>& swaps, std::vector<std::string>& stuck) {
     }
 }
 
+// Moves every file below `from` (relative path `relative`) back to the same
+// place below `to`; false when one cannot be.
+bool moveBack(const std::string& from, const std::string& to, const std::string& relative) {
+    WIN32_FIND_DATAA found = {};
+    const std::string here = relative.empty() ? from : fileInDirectory(from, relative.c_str());
+    UniqueFindHandle search(FindFirstFileA(fileInDirectory(here, "*").c_str(), &found));
+    if (!search)
+        return true;
+    bool complete = true;
+    do {
+        const std::string name = found.cFileName;
+        if (name == "." || name == "..")
+            continue;
+        const std::string inside = relative.empty() ? name : relative + "\\" + name;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            CreateDirectoryA(fileInDirectory(to, inside.c_str()).c_str(), nullptr);
+            complete = moveBack(from, to, inside) && complete;
+        } else if (!MoveFileExA(fileInDirectory(from, inside.c_str()).c_str(),
+                                fileInDirectory(to, inside.c_str()).c_str(), kMoveFlags)) {
+            complete = false;
+        }
+    } while (FindNextFileA(search.get(), &found));
+    return complete;
+}
+
 }  // namespace
+
+InterruptedUpdate restoreInterruptedUpdate(const std::string& folder) {
+    const std::string work = fileInDirectory(folder, kWorkFolderName);
+    if (GetFileAttributesA(work.c_str()) == INVALID_FILE_ATTRIBUTES)
+        return InterruptedUpdate::None;
+    // The replaced files wait in old\: they go back; the version of the
+    // interrupted update was never recorded.
+    if (!moveBack(fileInDirectory(work, "old"), folder, std::string()))
+        return InterruptedUpdate::NotPutBack;
+    const RemovalOutcome removed = removeBelowWithoutFollowingLinks(folder, {kWorkFolderName});
+    return removed == RemovalOutcome::Removed || removed == RemovalOutcome::Absent ? InterruptedUpdate::PutBack
+                                                                                   : InterruptedUpdate::NotPutBack;
+}
 
 bool writeVerifiedUpdate(const std::string& folder, const VerifiedUpdate& update,
                          const std::function<bool(std::string&)>& commit, std::vector<std::string>& written,
                          std::string& error) {
-    // A work folder left by an update that was stopped half-way holds nothing of use.
+    // Nothing is left of an earlier update by now (restoreInterruptedUpdate).
     const RemovalOutcome stale = removeBelowWithoutFollowingLinks(folder, {kWorkFolderName});
     if (stale != RemovalOutcome::Absent && stale != RemovalOutcome::Removed) {
         error = "cannot clear " + fileInDirectory(folder, kWorkFolderName);

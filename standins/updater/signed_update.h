@@ -21,6 +21,13 @@ struct VerifiedUpdate {
 bool readVerifiedUpdate(const std::string& folder, const unsigned char* publicKeyBlob, std::size_t blobSize,
                         VerifiedUpdate& update, std::string& error);
 
+enum class InterruptedUpdate { None, PutBack, NotPutBack };
+
+// An update stopped half-way (its work folder is still in `folder`) is
+// undone: every file it replaced goes back in place, then the work folder
+// goes. Run before anything else is written.
+InterruptedUpdate restoreInterruptedUpdate(const std::string& folder);
+
 // Writes every file of the update (and its manifest) below `folder`, all or
 // nothing: each is first written into a work folder inside `folder`, then
 // all are swapped in, the replaced ones kept aside, then `commit` records

@@ -90,6 +90,16 @@ std::string installedVersion(const CheckedRequest& checked, std::string& why) {
 
 // Nothing is written unless the whole update checks out.
 bool applyUpdate(const char* who, const std::string& product, const CheckedRequest& checked) {
+    switch (restoreInterruptedUpdate(checked.destination)) {
+    case InterruptedUpdate::None:
+        break;
+    case InterruptedUpdate::PutBack:
+        log()->warnf("%s: an update stopped half-way was undone", 1, who);
+        break;
+    case InterruptedUpdate::NotPutBack:
+        log()->errorf("%s: update refused, nothing copied: an update stopped half-way cannot be undone", 1, who);
+        return false;
+    }
     VerifiedUpdate update;
     std::string error;
     if (!readVerifiedUpdate(checked.source, kUpdatePublicKeyBlob, sizeof kUpdatePublicKeyBlob, update, error)) {

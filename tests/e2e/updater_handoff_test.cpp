@@ -619,6 +619,23 @@ TEST_F(UpdaterHandoff, AHeldFilePutsEverythingBack) {
     EXPECT_EQ("2", registryText(installation.keyPath(), "appliedUpdateVersion"));
 }
 
+// An update stopped half-way (the updater ended by force while it swapped
+// files in) is undone before anything else: the replaced files go back,
+// whatever the next request brings.
+TEST_F(UpdaterHandoff, AnUpdateStoppedHalfWayIsUndoneFirst) {
+    work.writeFile("dst\\qmUpdate.work\\old\\library.txt", "1\n");
+    work.writeFile("dst\\qmUpdate.work\\new\\update-manifest.txt", "half\n");
+    work.writeFile("dst\\library.txt", "2, half-way\n");
+    ASSERT_TRUE(DeleteFileA((src() + "\\update-manifest.sig").c_str()));
+    EXPECT_EQ(1u, runUpdaterOn(src()));
+    const std::vector<UpdaterLogEntry> entries = readUpdaterLog(logPath());
+    EXPECT_TRUE(hasEntry(entries, {"WARN", "qmUpdater: an update stopped half-way was undone"}))
+        << readWholeFile(logPath());
+    EXPECT_EQ("1\n", readWholeFile(dst() + "\\library.txt"));
+    EXPECT_FALSE(fileExists(dst() + "\\qmUpdate.work"));
+    EXPECT_EQ("", registryText(installation.keyPath(), "appliedUpdateVersion"));
+}
+
 // A signed update older than the one installed would bring back what that
 // one fixed: replaying it changes nothing.
 TEST_F(UpdaterHandoff, AnOlderSignedUpdateIsRefused) {
