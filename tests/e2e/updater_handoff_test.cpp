@@ -351,6 +351,20 @@ TEST_F(UpdaterService, WritesNothingWhereAUserPointsIt) {
     EXPECT_EQ("1\n", readWholeFile(dst() + "\\library.txt"));
 }
 
+// Any interactive user may start the service with a command of their
+// choice, here a valid request with a token of theirs: the update applies,
+// and nothing is started, in no session (the round trips show the host's
+// own relauncher starting it instead).
+TEST_F(UpdaterService, AChosenCommandStartsNothingEvenWhenTheUpdateApplies) {
+    const std::string command = driverCommand("N") + " -token chosen-by-another-user";
+    ASSERT_TRUE(runServiceWith(product, src(), dst(), command));
+    EXPECT_TRUE(hasEntry(readUpdaterLog(logPath()), {"WARN", "updater service: done (updated)"}))
+        << readWholeFile(logPath());
+    EXPECT_EQ("2\n", readWholeFile(dst() + "\\library.txt"));
+    EXPECT_TRUE(processesRunning(host(), SYNCHRONIZE).empty());
+    EXPECT_FALSE(fileExists(journal()));
+}
+
 TEST_F(UpdaterService, ReceivesTheTenTextsAndUpdatesWhileTheElevatedWayStaysUnused) {
     const std::string command = driverCommand("");
     const DebugRun run = runUnderDebugger(command);
