@@ -4,7 +4,9 @@
 // which any user or web page may have chosen: the source must be the
 // configured staging folder (updateFilePath) or a folder inside it, the
 // destination the configured library folder (libFilePath), and the program
-// started again the host installed in that folder.
+// of the request's command the host installed in that folder. The matching
+// state's key also holds the version of the last update applied
+// (update_floor.h).
 #include <string>
 
 #include "updater_request.h"

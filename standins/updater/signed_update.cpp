@@ -3,8 +3,8 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <set>
 #include <functional>
+#include <set>
 
 #include "link_safe_removal.h"
 #include "unique_handle.h"

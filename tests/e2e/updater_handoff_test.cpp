@@ -294,8 +294,10 @@ protected:
         UniqueServiceHandle started(manager ? OpenServiceA(manager.get(), ("QM Updater Service - " + product).c_str(),
                                                            SERVICE_START | SERVICE_QUERY_STATUS)
                                             : nullptr);
-        if (!started || !StartServiceA(started.get(), 10, arguments))
+        if (!started || !StartServiceA(started.get(), 10, arguments)) {
+            ADD_FAILURE() << "the service did not start (" << GetLastError() << ")";
             return false;
+        }
         return waitUntil([&] {
             SERVICE_STATUS status = {};
             return QueryServiceStatus(started.get(), &status) && status.dwCurrentState == SERVICE_STOPPED;
