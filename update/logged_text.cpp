@@ -67,3 +67,9 @@ std::string withTokensHidden(const std::string& text) {
     hidden.append(text, copied, std::string::npos);
     return hidden;
 }
+
+std::string cappedForLog(const std::string& text) {
+    if (text.size() <= kLoggedValueMaxBytes)
+        return text;
+    return text.substr(0, kLoggedValueMaxBytes) + "... (" + std::to_string(text.size()) + " bytes)";
+}

@@ -10,3 +10,8 @@
 std::string withTokensHidden(const std::string& text);
 
 constexpr char kHiddenToken[] = "(hidden)";
+
+// What the privileged updaters log of a value any user may have chosen, of
+// any length: at most kLoggedValueMaxBytes of it, then "... (N bytes)".
+constexpr std::size_t kLoggedValueMaxBytes = 1024;
+std::string cappedForLog(const std::string& text);

@@ -33,9 +33,6 @@
 namespace {
 
 constexpr char kWho[] = "updater service";
-// Each argument is logged up to this many bytes: any user may start the
-// service with arguments of any length, the log is everybody's to read.
-constexpr std::size_t kLoggedArgumentMaxBytes = 1024;
 
 constexpr char kUsage[] =
     "usage: qmUpdaterService -install|-uninstall|-remove-staging <product>\n"
@@ -46,11 +43,6 @@ constexpr char kUsage[] =
     "  takes the installation folder only when no other user can change it or a folder on its way\n"
     "Started by the service manager, it applies the update the host names.\n";
 
-std::string cappedForLog(const std::string& argument) {
-    if (argument.size() <= kLoggedArgumentMaxBytes)
-        return argument;
-    return argument.substr(0, kLoggedArgumentMaxBytes) + "... (" + std::to_string(argument.size()) + " bytes)";
-}
 
 SERVICE_STATUS_HANDLE statusHandle = nullptr;
 
@@ -89,14 +81,16 @@ bool runService(DWORD argc, LPSTR* argv) {
     setupProtectedUpdaterLog(product);
     logging::Logger* log = logging::Logger::getLogger();
     log->warnf("%s: started as %s", 2, kWho, serviceName);
+    // Any user may start the service with arguments of any length: each is
+    // logged capped (logged_text.h).
     for (const std::string& argument : arguments)
         log->warnf("%s: argument: %s", 2, kWho, cappedForLog(withTokensHidden(argument)).c_str());
     bool done = false;
     if (!understood)
-        log->errorf("%s: %s", 2, kWho, error.c_str());
+        log->errorf("%s: %s", 2, kWho, cappedForLog(error).c_str());
     else if (product.empty() || request.product != product)
         log->errorf("%s: request refused: product %s is not the service's own (%s)", 3, kWho,
-                    request.product.c_str(), product.c_str());
+                    cappedForLog(request.product).c_str(), product.c_str());
     else
         done = runUpdateJob(kWho, request);
     log->clearAppenders();

@@ -145,18 +145,19 @@ bool applyUpdate(const char* who, const std::string& product, const CheckedReque
 }  // namespace
 
 bool runUpdateJob(const char* who, const UpdaterRequest& request) {
-    log()->warnf("%s: product %s, product name \"%s\"", 3, who, request.product.c_str(),
-                 request.productName.c_str());
-    log()->warnf("%s: source %s, destination %s", 3, who, request.src.c_str(),
-                 request.dst.c_str());
-    log()->warnf("%s: command %s", 2, who, withTokensHidden(request.cmd).c_str());
+    // What any caller chose, logged capped.
+    log()->warnf("%s: product %s, product name \"%s\"", 3, who, cappedForLog(request.product).c_str(),
+                 cappedForLog(request.productName).c_str());
+    log()->warnf("%s: source %s, destination %s", 3, who, cappedForLog(request.src).c_str(),
+                 cappedForLog(request.dst).c_str());
+    log()->warnf("%s: command %s", 2, who, cappedForLog(withTokensHidden(request.cmd)).c_str());
 
     // A request that leaves its installation is not an update at all:
     // nothing is copied and nothing started.
     CheckedRequest checked;
     std::string why;
     if (!checkRequestAgainstInstallation(request, checked, why)) {
-        log()->errorf("%s: request refused: %s", 2, who, why.c_str());
+        log()->errorf("%s: request refused: %s", 2, who, cappedForLog(why).c_str());
         return false;
     }
     const bool updated = waitForHostToEnd(who, request, checked.host) && applyUpdate(who, request.product, checked);

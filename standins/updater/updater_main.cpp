@@ -48,13 +48,13 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         char self[MAX_PATH] = {};
         GetModuleFileNameA(nullptr, self, MAX_PATH);
         log->warnf("qmUpdater: running %s", 1, self);
-        log->warnf("qmUpdater: parameters: %s", 1, withTokensHidden(parameters).c_str());
+        log->warnf("qmUpdater: parameters: %s", 1, cappedForLog(withTokensHidden(parameters)).c_str());
         if (!systemFolderOnly) {
             log->errorf("qmUpdater: DLLs cannot be limited to the system folder (%lu)", 1, dllError);
             return 4;
         }
         if (!understood) {
-            log->errorf("qmUpdater: %s", 1, error.c_str());
+            log->errorf("qmUpdater: %s", 1, cappedForLog(error).c_str());
             log->clearAppenders();
             return 2;
         }

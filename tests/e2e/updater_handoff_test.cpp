@@ -320,6 +320,20 @@ TEST_F(UpdaterService, LogsNoTokenInClear) {
     EXPECT_EQ(std::string::npos, log.find("s3cret")) << log;
 }
 
+// Any user may start the service with arguments of any length, again and
+// again: each is logged up to 1024 bytes, so the log's cap is not reached
+// by a few starts, and what was logged before stays.
+TEST_F(UpdaterService, LogsLongArgumentsCapped) {
+    const std::string command = quoted(host()) + " " + std::string(5000, 'x');
+    ASSERT_TRUE(runServiceWith(product, work.path() + "\\elsewhere", dst(), command));
+    const std::string log = readWholeFile(logPath());
+    const std::string logged = "updater service: argument: '" + quoted(host()) + " " +
+                               std::string(1024 - quoted(host()).size() - 2, 'x') + "... (" +
+                               std::to_string(command.size() + 2) + " bytes)";
+    EXPECT_NE(std::string::npos, log.find(logged)) << log.substr(0, 2000);
+    EXPECT_EQ(std::string::npos, log.find(std::string(1100, 'x')));
+}
+
 // The service runs as SYSTEM and any interactive user may start it with
 // arguments of their choice, after making folders of the common application
 // data folder (where every user may create folders) links to wherever they

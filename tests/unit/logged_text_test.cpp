@@ -61,4 +61,12 @@ INSTANTIATE_TEST_SUITE_P(
                     PageCase{"https://example.com/\tx", false}, PageCase{"https://example.com/\x7f", false},
                     PageCase{"https://example.com/\n", false}, PageCase{"httpsx://example.com", false}));
 
+// Values any user chose reach the privileged updaters' log capped.
+TEST(LoggedText, CapsLongValuesAndSaysTheirLength) {
+    EXPECT_EQ("short", cappedForLog("short"));
+    const std::string limit(kLoggedValueMaxBytes, 'a');
+    EXPECT_EQ(limit, cappedForLog(limit));
+    EXPECT_EQ(limit + "... (5000 bytes)", cappedForLog(limit + std::string(5000 - limit.size(), 'b')));
+}
+
 }  // namespace
