@@ -5,8 +5,9 @@ what the tool gave. Usage: qmparams_cases.py CASES QMPARAMS... (the tool's
 command may be several words, e.g. wine qmparams.exe).
 
 A case: {"args": [...], "expect": {field: value, ...}}, optionally "exit"
-(the exit code expected, 0 by default) and "error" (a text the error output
-must contain)."""
+(the exit code expected, 0 by default), "error" (a text the error output
+must contain) and "output" (a text the output must contain, for a case whose
+output is no JSON)."""
 import json
 import subprocess
 import sys
@@ -43,6 +44,8 @@ def failures_of(case, record):
     found = []
     if "error" in case and case["error"] not in err.decode("latin-1"):
         found.append(f"error output {err!r} lacks {case['error']!r}")
+    if "output" in case and case["output"] not in out.decode("latin-1"):
+        found.append(f"output {out!r} lacks {case['output']!r}")
     if not case["expect"]:
         return found
     try:
