@@ -62,6 +62,12 @@ def failures_of(case, record):
 
 
 def main():
+    if sys.argv[1:] in (["-h"], ["--help"]):
+        print("usage: qmparams_cases.py CASES QMPARAMS...\n" + __doc__)
+        return 0
+    if len(sys.argv) < 3 or sys.argv[1].startswith("-"):
+        print("qmparams_cases.py: needs CASES and the qmparams command (see --help)", file=sys.stderr)
+        return 2
     cases_file, command = sys.argv[1], sys.argv[2:]
     with open(cases_file, encoding="utf-8") as f:
         cases = json.load(f)
