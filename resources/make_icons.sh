@@ -5,7 +5,13 @@
 #     -> OUTPUT_DIR/icon_large.ico (128 x 128), OUTPUT_DIR/icon_small.ico (48 x 48)
 # IMAGEMAGICK is ImageMagick's program (magick, or convert of version 6);
 # without it, magick or convert from the PATH.
+#   make_icons.sh -h | --help
+# Exit codes: 0 made, 1 failed, 2 wrong arguments.
 set -euo pipefail
+case "${1:-}" in
+  -h|--help) sed -n '2,/^set /{/^#/!q;s/^# \{0,1\}//;p}' "$0"; exit 0 ;;
+  -*|'') echo "make_icons.sh: needs OUTPUT_DIR (see --help)" >&2; exit 2 ;;
+esac
 here=$(cd "$(dirname "$0")" && pwd)
 out=${1:?usage: make_icons.sh OUTPUT_DIR [IMAGEMAGICK]}
 magick=${2:-$(command -v magick || command -v convert)}

@@ -15,6 +15,30 @@ QM_STARTED_PIDS=()
 
 qm_log() { printf '==> %s\n' "$*" >&2; }
 
+# A script's usage is its leading comment block (after the #! line).
+qm_print_usage() {
+  sed -n '2,/^[^#]/{/^#/!q;s/^# \{0,1\}//;p}' "$1"
+}
+
+# -h/--help as the only argument prints the usage and ends the script with 0;
+# call it before anything that installs, builds or starts.
+qm_answer_help() {
+  local script=$1
+  shift
+  if [ $# -eq 1 ] && { [ "$1" = -h ] || [ "$1" = --help ]; }; then
+    qm_print_usage "$script"
+    exit 0
+  fi
+}
+
+# An argument the script does not take: named on the error output, exit 2.
+qm_refuse_argument() {
+  local script=$1 argument=$2
+  printf '%s: unknown option or argument: %s (see %s --help)\n' "$(basename "$script")" "$argument" \
+    "$(basename "$script")" >&2
+  exit 2
+}
+
 qm_as_root() {
   if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi
 }
@@ -31,6 +55,7 @@ QM_PACKAGES=(
   locales                                      # a Spanish user locale
   nsis                                         # the installer
   libssl-dev                                   # qmsign, which signs update folders (OpenSSL)
+  nlohmann-json3-dev                           # qmparams' JSON output (header-only, both builds)
 )
 
 qm_missing_packages() {

@@ -47,9 +47,21 @@ TEST(QmOwner, RunPassesEachArgumentToTheHostWhole) {
     EXPECT_NE(std::string::npos, inits[0].find(" title=Two words token= ")) << inits[0];
 }
 
+// The host's own exit code is printed, never returned: a host that ends with
+// -1 (here the update check aborts the run, with no box on a cloud instance)
+// must not read as qmowner's wrong-arguments code.
+TEST(QmOwner, RunReportsAFailedHostWithItsOwnCodeAndPrintsTheHosts) {
+    HostFixture host("e2eqmownerfail");
+    ScopedEnvironment product({{"QMTP_FLAGS", "0x800"}});
+    const Captured run = runCapturing(
+        qmowner("run --timeout 120 -- -product e2eqmownerfail -client testproduct -cloud_instance"));
+    EXPECT_EQ(4u, run.exitCode) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("exit -1\n")) << run.output;
+}
+
 TEST(QmOwner, RunRefusesAnArgumentTheHostCannotRead) {
     const Captured run = runCapturing(qmowner("run -- -title \"say \\\"hi\\\" now\""));
-    EXPECT_EQ(64u, run.exitCode) << run.output;
+    EXPECT_EQ(2u, run.exitCode) << run.output;
     EXPECT_EQ(0u, run.output.find("qmowner: an argument holds both a quote and a space")) << run.output;
 }
 

@@ -3,7 +3,14 @@
 # downwards passes, an include of an upper folder's header fails and is named,
 # a relative one too.
 #   check_layers_test.sh PATH_OF_check_layers
+#   check_layers_test.sh -h | --help
+# Exit codes: 0 passed, 1 a case failed, 2 wrong arguments.
 set -uo pipefail
+case "${1:-}" in
+  -h|--help) sed -n '2,/^set /{/^#/!q;s/^# \{0,1\}//;p}' "$0"; exit 0 ;;
+  -*|'') echo "check_layers_test.sh: needs the path of check_layers (see --help)" >&2; exit 2 ;;
+esac
+[ $# -eq 1 ] || { echo "check_layers_test.sh: one argument only (see --help)" >&2; exit 2; }
 check=$1
 tree=$(mktemp -d)
 trap 'rm -rf "$tree"' EXIT

@@ -7,7 +7,14 @@
 # must import from DLL exactly the ORDINALs given, each by ordinal, none by
 # name; with --imports-only it must import from no other DLL than those given
 # (letter case ignored).
+#   check_pe_image.sh -h | --help
+# Exit codes: 0 as expected, 1 not, 2 wrong arguments.
 set -euo pipefail
+case "${1:-}" in
+  -h|--help) sed -n '2,/^set /{/^#/!q;s/^# \{0,1\}//;p}' "$0"; exit 0 ;;
+  -*|'') echo "check_pe_image.sh: needs OBJDUMP and IMAGE (see --help)" >&2; exit 2 ;;
+esac
+[ $# -ge 2 ] || { echo "check_pe_image.sh: needs OBJDUMP and IMAGE (see --help)" >&2; exit 2; }
 objdump=$1 image=$2
 shift 2
 headers=$("$objdump" -p "$image")

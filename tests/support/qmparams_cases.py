@@ -5,8 +5,9 @@ what the tool gave. Usage: qmparams_cases.py CASES QMPARAMS... (the tool's
 command may be several words, e.g. wine qmparams.exe).
 
 A case: {"args": [...], "expect": {field: value, ...}}, optionally "exit"
-(the exit code expected, 0 by default) and "error" (a text the error output
-must contain)."""
+(the exit code expected, 0 by default), "error" (a text the error output
+must contain) and "output" (a text the output must contain, for a case whose
+output is no JSON)."""
 import json
 import subprocess
 import sys
@@ -43,6 +44,8 @@ def failures_of(case, record):
     found = []
     if "error" in case and case["error"] not in err.decode("latin-1"):
         found.append(f"error output {err!r} lacks {case['error']!r}")
+    if "output" in case and case["output"] not in out.decode("latin-1"):
+        found.append(f"output {out!r} lacks {case['output']!r}")
     if not case["expect"]:
         return found
     try:
@@ -59,6 +62,12 @@ def failures_of(case, record):
 
 
 def main():
+    if sys.argv[1:] in (["-h"], ["--help"]):
+        print("usage: qmparams_cases.py CASES QMPARAMS...\n" + __doc__)
+        return 0
+    if len(sys.argv) < 3 or sys.argv[1].startswith("-"):
+        print("qmparams_cases.py: needs CASES and the qmparams command (see --help)", file=sys.stderr)
+        return 2
     cases_file, command = sys.argv[1], sys.argv[2:]
     with open(cases_file, encoding="utf-8") as f:
         cases = json.load(f)

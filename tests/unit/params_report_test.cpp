@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "batch_cases.h"
-#include "json_text.h"
 
 namespace {
 
@@ -21,41 +20,76 @@ TEST(ParamsInspector, PrintsEveryFieldTheExtrasWarningsAndDescription) {
     const std::string json = inspect(
         {"--lang", "es", "--windows", "77,4660", "--", "-product", "p\"q -positionTool poi,7,1,2.5,0.1,x",
          "-owner 4660 -t\\a b\x01\xe9 -language"});
-    EXPECT_EQ(
-        "{\n"
-        "  \"product\": \"p\\\"q\",\n"
-        "  \"state\": \"production\",\n"
-        "  \"language\": \"es\",\n"
-        "  \"defaultClient\": \"QUORVELMEET\",\n"
-        "  \"client\": \"QUORVELMEET\",\n"
-        "  \"title\": \"\",\n"
-        "  \"token\": \"\",\n"
-        "  \"scene\": -1,\n"
-        "  \"visitMode\": 1,\n"
-        "  \"positionTool\": {\"type\": 1, \"id\": 7, \"present\": true, \"path\": \"\", "
-        "\"position\": [1, 2.5, 0.1], \"rotation\": [0, 0, 0], \"scale\": [1, 1, 1]},\n"
-        "  \"owner\": 4660,\n"
-        "  \"extras\": [\n"
-        "    [\"product\", \"p\\\"q\"],\n"
-        "    [\"positionTool\", \"poi,7,1,2.5,0.1,x\"],\n"
-        "    [\"owner\", \"4660\"],\n"
-        "    [\"t\\\\a\", \"b\\u0001\\u00e9\"],\n"
-        "    [\"language\", \"\"]\n"
-        "  ],\n"
-        "  \"warnings\": [\n"
-        "    \"Empty parameter: language\"\n"
-        "  ],\n"
-        "  \"description\": \"{product=p\\\"q,state=production,client=QUORVELMEET,visitMode=1,pt={type=1,id=7,"
-        "path=,pos=(  1.00,  2.50,  0.10),rot=(  0.00,  0.00,  0.00),scl=(  1.00,  1.00,  1.00)}}\"\n"
-        "}\n",
-        json);
+    // Indented by two; bytes outside printable ASCII escaped as \u00XX.
+    EXPECT_EQ(R"({
+  "product": "p\"q",
+  "state": "production",
+  "language": "es",
+  "defaultClient": "QUORVELMEET",
+  "client": "QUORVELMEET",
+  "title": "",
+  "token": "",
+  "scene": -1,
+  "visitMode": 1,
+  "positionTool": {
+    "type": 1,
+    "id": 7,
+    "present": true,
+    "path": "",
+    "position": [
+      1.0,
+      2.5,
+      0.1
+    ],
+    "rotation": [
+      0.0,
+      0.0,
+      0.0
+    ],
+    "scale": [
+      1.0,
+      1.0,
+      1.0
+    ]
+  },
+  "owner": 4660,
+  "extras": [
+    [
+      "product",
+      "p\"q"
+    ],
+    [
+      "positionTool",
+      "poi,7,1,2.5,0.1,x"
+    ],
+    [
+      "owner",
+      "4660"
+    ],
+    [
+      "t\\a",
+      "b\u0001\u00e9"
+    ],
+    [
+      "language",
+      ""
+    ]
+  ],
+  "warnings": [
+    "Empty parameter: language"
+  ],
+  "description": "{product=p\"q,state=production,client=QUORVELMEET,visitMode=1,pt={type=1,id=7,path=,pos=(  1.00,  2.50,  0.10),rot=(  0.00,  0.00,  0.00),scl=(  1.00,  1.00,  1.00)}}"
+}
+)",
+              json);
 }
 
 TEST(ParamsInspector, ResetCarriesOverAndDescribesBothRecords) {
     const std::string json = inspect({"--after", "-scene 12 -log_flags d -cloud_instance -owner 5", "--windows",
                                       "5", "--", "-title", "t"});
     EXPECT_NE(std::string::npos, json.find("\"owner\": 5,"));
-    EXPECT_NE(std::string::npos, json.find("\"extras\": [\n    [\"cloud_instance\", \"\"],\n    [\"title\", \"t\"]\n  ]"));
+    EXPECT_NE(std::string::npos, json.find("\"extras\": [\n    [\n      \"cloud_instance\",\n      \"\"\n    ],\n"
+                                           "    [\n      \"title\",\n      \"t\"\n    ]\n  ]"));
     EXPECT_NE(std::string::npos,
               json.find("\"resetDescription\": \"current:{product=quorvelmeet,state=production,client=QUORVELMEET,"
                         "visitMode=1,scene=12} new:{product=quorvelmeet,state=production,client=QUORVELMEET,"
@@ -97,23 +131,29 @@ TEST(ParamsInspectorArguments, TextAfterTheSeparatorIsJoinedBySpaces) {
     EXPECT_FALSE(options.reset);
 }
 
+// Floats print in the shortest form that reads back as the same float;
+// infinities, which JSON cannot write, as null.
 struct NumberCase {
-    float value;
+    const char* parameter;
     const char* json;
 };
 
 class JsonNumber : public testing::TestWithParam<NumberCase> {};
 
 TEST_P(JsonNumber, IsTheShortestFormThatReadsBack) {
-    std::string out;
-    appendJsonNumber(out, GetParam().value);
-    EXPECT_EQ(GetParam().json, out);
+    const std::string json = inspect({"--", std::string("-positionTool poi,1,") + GetParam().parameter + ",0,0"});
+    const std::string position = "\"position\": [\n      ";
+    const size_t at = json.find(position);
+    ASSERT_NE(std::string::npos, at) << json;
+    const size_t start = at + position.size();
+    EXPECT_EQ(GetParam().json, json.substr(start, json.find(',', start) - start)) << json;
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, JsonNumber, testing::Values(
-    NumberCase{0.0f, "0"}, NumberCase{-0.0f, "-0"}, NumberCase{90.0f, "90"}, NumberCase{0.1f, "0.1"},
-    NumberCase{-2.25f, "-2.25"}, NumberCase{1.0e20f, "1e+20"}, NumberCase{16777217.0f, "16777216"},
-    NumberCase{1.0f / 3.0f, "0.33333334"}, NumberCase{123456.7f, "123456.7"}, NumberCase{1.5e-7f, "1.5e-07"}, NumberCase{3.0e38f * 10.0f, "null"}));
+    NumberCase{"0", "0.0"}, NumberCase{"-0", "-0.0"}, NumberCase{"90", "90.0"}, NumberCase{"0.1", "0.1"},
+    NumberCase{"-2.25", "-2.25"}, NumberCase{"1e20", "1e+20"}, NumberCase{"16777217", "1.6777216e+07"},
+    NumberCase{"0.333333343", "0.33333334"}, NumberCase{"123456.7", "123456.7"}, NumberCase{"1.5e-7", "1.5e-07"},
+    NumberCase{"1e39", "null"}));
 
 // --- the batch mode's lines and records ----------------------------------------
 

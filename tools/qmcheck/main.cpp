@@ -85,9 +85,23 @@ bool install(const std::string& library, const std::string& client, const std::s
            CopyFileA(library.c_str(), (folder + "\\" + client + ".dll").c_str(), FALSE);
 }
 
-int usage() {
-    std::fprintf(stderr, "usage: qmcheck LIBRARY.dll [--strictness N]   (N from 1 to %d, default %d)\n",
+void printUsage(FILE* to) {
+    std::fprintf(to,
+                 "usage: qmcheck LIBRARY.dll [--strictness N]\n"
+                 "       qmcheck -h | --help\n"
+                 "Runs LIBRARY.dll as the product library of the real host (quorvelmeet.exe, the\n"
+                 "crash reporter, the engine libraries and qmcheck_floor.dll must lie beside\n"
+                 "qmcheck.exe) through two scenarios and prints one line per rule, then a summary.\n"
+                 "The library is installed as <its file name>.dll: that name is the host's -client.\n"
+                 "  --strictness N   1 to %d (default %d): 4 N resets in a row, bursts of 2 N + 1,\n"
+                 "                   budgets 200 ms / N a main-thread call and 2000 ms / N for qmStop\n"
+                 "Exit codes: 0 every rule held, 1 a rule failed, 2 the check could not run\n"
+                 "(wrong arguments included).\n",
                  kMaxStrictness, kDefaultStrictness);
+}
+
+int usage() {
+    printUsage(stderr);
     return kExitCannotRun;
 }
 
@@ -96,6 +110,10 @@ int usage() {
 int main(int argc, char** argv) {
     std::string library;
     int strictness = kDefaultStrictness;
+    if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
+        printUsage(stdout);
+        return 0;
+    }
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--strictness") == 0 && i + 1 < argc) {
             char* end = nullptr;

@@ -1,17 +1,5 @@
-// qmowner: a small owner program for integrators and tests.
-//
-//   qmowner run [--timeout SECONDS] -- HOSTARGS
-//       starts quorvelmeet.exe (next to qmowner.exe) with "-owner <its window>"
-//       and HOSTARGS, prints every state report and product record the host
-//       sends, one line each, and returns the host's exit code. Each of
-//       HOSTARGS reaches the host as one token: one with spaces is quoted for
-//       it (-title "Two words" gives the title "Two words").
-//   qmowner send TARGET setowner | reset TEXT | command N
-//       sends one command to a running host: TARGET is its window handle
-//       (decimal or 0x hex) or its product name (the window class
-//       STAGEENGINE.<PRODUCT>). Prints the host's answer.
-//   qmowner send TARGET close
-//       asks the host's window to close, as the user would.
+// qmowner: a small owner program for integrators and tests. Its usage text
+// below says what it does; its exit codes are ExitCode's.
 #include <windows.h>
 
 #include <cstdint>
@@ -28,6 +16,52 @@
 namespace {
 
 const wchar_t* const kOwnerClass = L"QMOwnerTool";
+
+// One code for each outcome, none of them a host's own: the host's exit code
+// is printed ("exit N"), never returned, so a host that ends with -1 or 2
+// cannot read as qmowner's own failure.
+enum ExitCode {
+    kDone = 0,            // run: the host ended with 0; send: the host accepted (answered 1)
+    kRefused = 1,         // send: the host answered 0 (a command it does not take now)
+    kUsage = 2,           // wrong arguments, or one the host could not read
+    kNoHost = 3,          // no host window, no answer, or the host could not be started
+    kHostFailed = 4,      // run: the host ended with another exit code
+    kHostTimedOut = 5,    // run: the host did not end within --timeout and was ended
+};
+
+const char kUsageText[] =
+    "usage: qmowner run [--timeout SECONDS] [-- HOSTARGS...]\n"
+    "       qmowner send TARGET setowner | reset TEXT | command N | close\n"
+    "       qmowner -h | --help\n"
+    "run   starts quorvelmeet.exe (beside qmowner.exe) with -owner <its window> and\n"
+    "      HOSTARGS (each one token for the host), prints each report as it comes:\n"
+    "        SECONDS state S              a state report (command 1)\n"
+    "        SECONDS command C N bytes: XX ...  any other command, in hex\n"
+    "      and at the end \"exit N\", the host's exit code.\n"
+    "send  sends one command to a running host and prints \"answer N\" (close: posts\n"
+    "      WM_CLOSE, prints nothing). TARGET: the host's window handle (decimal or 0x\n"
+    "      hex) or its product name (window class STAGEENGINE.<PRODUCT>).\n"
+    "exit codes: 0 done (run: host exit 0; send: answer 1), 1 answer 0,\n"
+    "            2 wrong arguments, 3 no host (not found, no answer, not started),\n"
+    "            4 host ended with another code, 5 host did not end in time\n";
+
+bool isHelp(const char* argument) {
+    return std::strcmp(argument, "-h") == 0 || std::strcmp(argument, "--help") == 0;
+}
+
+int usageError(const std::string& why) {
+    std::fprintf(stderr, "qmowner: %s\n%s", why.c_str(), kUsageText);
+    return kUsage;
+}
+
+// A whole unsigned number (decimal, or 0x hex where `hexToo`), or false.
+bool readNumber(const char* text, bool hexToo, unsigned long long& value) {
+    if (!*text || *text == '-' || *text == '+')
+        return false;
+    char* end = nullptr;
+    value = std::strtoull(text, &end, hexToo ? 0 : 10);
+    return *end == '\0';
+}
 ULONGLONG startTick = 0;
 
 void printEnvelope(const COPYDATASTRUCT* envelope) {
@@ -76,22 +110,28 @@ std::string hostPath() {
 int runHost(int argc, char** argv) {
     DWORD timeoutMs = INFINITE;
     int first = 2;
-    if (first + 1 < argc && std::strcmp(argv[first], "--timeout") == 0) {
-        timeoutMs = static_cast<DWORD>(std::strtoul(argv[first + 1], nullptr, 10) * 1000);
+    while (first < argc && std::strcmp(argv[first], "--") != 0) {
+        unsigned long long seconds = 0;
+        if (std::strcmp(argv[first], "--timeout") != 0)
+            return usageError(std::string("unknown option: ") + argv[first]);
+        if (first + 1 >= argc || !readNumber(argv[first + 1], false, seconds) || seconds == 0 ||
+            seconds > INFINITE / 1000 - 1)
+            return usageError("--timeout takes a whole number of seconds");
+        timeoutMs = static_cast<DWORD>(seconds * 1000);
         first += 2;
     }
-    if (first < argc && std::strcmp(argv[first], "--") == 0)
-        ++first;
+    if (first < argc)
+        ++first;  // the --
     std::string hostArguments;
     if (!qm::joinLaunchArguments(std::vector<std::string>(argv + first, argv + argc), hostArguments)) {
         std::fprintf(stderr, "qmowner: an argument holds both a quote and a space: the host cannot read it\n");
-        return -1;
+        return kUsage;
     }
 
     HWND owner = createOwnerWindow();
     if (!owner) {
         std::fprintf(stderr, "qmowner: cannot create the owner window (error %lu)\n", GetLastError());
-        return 2;
+        return kNoHost;
     }
     std::string commandLine = "\"" + hostPath() + "\" -owner " +
                               std::to_string(reinterpret_cast<UINT_PTR>(owner));
@@ -102,13 +142,14 @@ int runHost(int argc, char** argv) {
     PROCESS_INFORMATION info = {};
     if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
         std::fprintf(stderr, "qmowner: cannot start %s (error %lu)\n", hostPath().c_str(), GetLastError());
-        return 2;
+        return kNoHost;
     }
     UniqueKernelHandle process(info.hProcess);
     UniqueKernelHandle thread(info.hThread);
     startTick = GetTickCount64();
 
     const ULONGLONG deadline = timeoutMs == INFINITE ? ~0ULL : GetTickCount64() + timeoutMs;
+    bool timedOut = false;
     for (;;) {
         const DWORD wait = MsgWaitForMultipleObjects(1, &info.hProcess, FALSE, 100, QS_ALLINPUT);
         MSG message;
@@ -120,6 +161,7 @@ int runHost(int argc, char** argv) {
             std::fprintf(stderr, "qmowner: the host did not end in time; closing it\n");
             TerminateProcess(process.get(), 3);
             WaitForSingleObject(process.get(), INFINITE);
+            timedOut = true;
             break;
         }
     }
@@ -130,7 +172,9 @@ int runHost(int argc, char** argv) {
     DWORD exitCode = 0;
     GetExitCodeProcess(process.get(), &exitCode);
     std::printf("exit %ld\n", static_cast<long>(exitCode));
-    return static_cast<int>(exitCode);
+    if (timedOut)
+        return kHostTimedOut;
+    return exitCode == 0 ? kDone : kHostFailed;
 }
 
 HWND findTarget(const char* target) {
@@ -144,61 +188,58 @@ HWND findTarget(const char* target) {
 
 int sendCommand(int argc, char** argv) {
     if (argc < 4)
-        return -1;
-    HWND host = findTarget(argv[2]);
-    if (!host || !IsWindow(host)) {
-        std::fprintf(stderr, "qmowner: no host window for %s\n", argv[2]);
-        return 2;
-    }
+        return usageError("send needs a target and a command");
+    if (argv[2][0] == '-')
+        return usageError(std::string("unknown option: ") + argv[2]);
     const std::string verb = argv[3];
-    if (verb == "close") {
-        PostMessageW(host, WM_CLOSE, 0, 0);
-        return 0;
-    }
+    const int wanted = verb == "reset" || verb == "command" ? 5 : 4;
+    if (argc != wanted || !(verb == "close" || verb == "setowner" || wanted == 5))
+        return usageError("send TARGET setowner | reset TEXT | command N | close");
     COPYDATASTRUCT envelope = {};
     std::string payload;
     if (verb == "setowner") {
         envelope.dwData = kCommandSetOwner;
-    } else if (verb == "reset" && argc >= 5) {
+    } else if (verb == "reset") {
         envelope.dwData = kCommandDoReset;
         payload = argv[4];
         envelope.cbData = static_cast<DWORD>(payload.size() + 1);  // the terminator goes too
         envelope.lpData = &payload[0];
-    } else if (verb == "command" && argc >= 5) {
-        envelope.dwData = std::strtoul(argv[4], nullptr, 0);
-    } else {
-        return -1;
+    } else if (verb == "command") {
+        unsigned long long number = 0;
+        if (!readNumber(argv[4], true, number) || number > 0xFFFFFFFFull)
+            return usageError(std::string("command takes a number: ") + argv[4]);
+        envelope.dwData = static_cast<ULONG_PTR>(number);
+    }
+    HWND host = findTarget(argv[2]);
+    if (!host || !IsWindow(host)) {
+        std::fprintf(stderr, "qmowner: no host window for %s\n", argv[2]);
+        return kNoHost;
+    }
+    if (verb == "close") {
+        PostMessageW(host, WM_CLOSE, 0, 0);
+        return kDone;
     }
     HWND owner = createOwnerWindow();
     DWORD_PTR answer = 0;
     if (!SendMessageTimeoutW(host, WM_COPYDATA, reinterpret_cast<WPARAM>(owner), reinterpret_cast<LPARAM>(&envelope),
                              SMTO_NORMAL, 5000, &answer)) {
         std::fprintf(stderr, "qmowner: the host did not answer (error %lu)\n", GetLastError());
-        return 2;
+        return kNoHost;
     }
     std::printf("answer %lu\n", static_cast<unsigned long>(answer));
-    return answer == 1 ? 0 : 1;
-}
-
-void usage() {
-    std::fprintf(stderr,
-                 "usage: qmowner run [--timeout SECONDS] -- HOSTARGS\n"
-                 "       qmowner send TARGET setowner | reset TEXT | command N\n"
-                 "       qmowner send TARGET close\n"
-                 "TARGET: the host's window handle, or its product name\n");
+    return answer == 1 ? kDone : kRefused;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    int result = -1;
-    if (argc >= 2 && std::strcmp(argv[1], "run") == 0)
-        result = runHost(argc, argv);
-    else if (argc >= 2 && std::strcmp(argv[1], "send") == 0)
-        result = sendCommand(argc, argv);
-    if (result == -1) {
-        usage();
-        return 64;
+    if (argc == 2 && isHelp(argv[1])) {
+        std::fputs(kUsageText, stdout);
+        return kDone;
     }
-    return result;
+    if (argc >= 2 && std::strcmp(argv[1], "run") == 0)
+        return runHost(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "send") == 0)
+        return sendCommand(argc, argv);
+    return usageError(argc >= 2 ? std::string("unknown command or option: ") + argv[1] : "a command is needed");
 }

@@ -20,6 +20,10 @@ constexpr char kBatchOption[] = "--batch";
 
 // One inspection: its exit code, with what it prints in `out` and `err`.
 int inspect(const std::vector<std::string>& arguments, std::string& out, std::string& err) {
+    if (arguments.size() == 1 && (arguments[0] == "-h" || arguments[0] == "--help")) {
+        out = kInspectorUsage;
+        return 0;
+    }
     try {
         InspectorOptions options;
         std::string error;

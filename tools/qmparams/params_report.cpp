@@ -1,14 +1,27 @@
 #include "params_report.h"
 
+#include <cstdint>
 #include <cstdlib>
 
+#include <nlohmann/json.hpp>
+
 #include "command_line.h"
-#include "json_text.h"
 #include "launch_record.h"
 #include "scripted_launch_platform.h"
 #include "window_handle_number.h"
 
-const char kInspectorUsage[] = "usage: qmparams [--lang LL] [--windows H1,H2,...] [--after TEXT0] -- TEXT\n";
+const char kInspectorUsage[] =
+    "usage: qmparams [--lang LL] [--windows H1,H2,...] [--after TEXT0] -- TEXT\n"
+    "       qmparams --batch\n"
+    "       qmparams -h | --help\n"
+    "Parses TEXT (the arguments after --, joined by spaces) as the host parses its\n"
+    "command line or universal URL and prints the record as one JSON object.\n"
+    "  --lang LL        the user's language the parse sees (default en)\n"
+    "  --windows H,...  handle numbers (decimal or 0x hex) that count as windows for -owner\n"
+    "  --after TEXT0    parse TEXT0 first, then reset with TEXT (adds resetDescription)\n"
+    "  --batch          one case a line on standard input (arguments separated by tabs),\n"
+    "                   for each the line \"case EXIT OUTBYTES ERRBYTES\" and what it printed\n"
+    "Exit codes: 0 printed, 1 failed, 2 wrong arguments.\n";
 
 namespace {
 
@@ -28,46 +41,41 @@ bool readWindowList(const std::string& list, std::vector<uint32_t>& windows) {
     return true;
 }
 
-// Appends `"key": ` with the indentation of a member of the top object.
-void member(std::string& out, const char* key) {
-    out += out.empty() ? "{\n  " : ",\n  ";
-    appendJsonString(out, key);
-    out += ": ";
-}
-
-void appendTriple(std::string& out, const float (&values)[3]) {
-    out += '[';
-    for (int i = 0; i < 3; ++i) {
-        if (i > 0)
-            out += ", ";
-        appendJsonNumber(out, values[i]);
+// The record's texts are bytes, not UTF-8: each byte becomes the character
+// of that number, so a byte above 0x7F prints as \u00XX.
+std::string bytesAsUtf8(const std::string& bytes) {
+    std::string utf8;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            utf8 += c;
+        } else {
+            utf8 += static_cast<char>(0xC0 | (byte >> 6));
+            utf8 += static_cast<char>(0x80 | (byte & 0x3F));
+        }
     }
-    out += ']';
+    return utf8;
 }
 
-void appendPositionTool(std::string& out, const qm::PositionTool& tool) {
-    out += "{\"type\": " + std::to_string(tool.type) + ", \"id\": " + std::to_string(tool.id);
-    out += ", \"present\": ";
-    out += tool.present ? "true" : "false";
-    out += ", \"path\": ";
-    appendJsonString(out, tool.path);
-    out += ", \"position\": ";
-    appendTriple(out, tool.position);
-    out += ", \"rotation\": ";
-    appendTriple(out, tool.rotation);
-    out += ", \"scale\": ";
-    appendTriple(out, tool.scale);
-    out += '}';
+// Floats keep their own width, so each prints in the shortest form that
+// reads back as that float (0.1, not 0.10000000149011612).
+using Json = nlohmann::basic_json<nlohmann::ordered_map, std::vector, std::string, bool, std::int64_t,
+                                  std::uint64_t, float>;
+
+Json triple(const float (&values)[3]) {
+    return Json::array({values[0], values[1], values[2]});
 }
 
-template <typename Item, typename Write>
-void appendList(std::string& out, const std::vector<Item>& items, Write write) {
-    out += '[';
-    for (size_t i = 0; i < items.size(); ++i) {
-        out += i == 0 ? "\n    " : ",\n    ";
-        write(items[i]);
-    }
-    out += items.empty() ? "]" : "\n  ]";
+Json positionTool(const qm::PositionTool& tool) {
+    Json json = Json::object();
+    json["type"] = tool.type;
+    json["id"] = tool.id;
+    json["present"] = tool.present;
+    json["path"] = bytesAsUtf8(tool.path);
+    json["position"] = triple(tool.position);
+    json["rotation"] = triple(tool.rotation);
+    json["scale"] = triple(tool.scale);
+    return json;
 }
 
 std::string description(const qm::LaunchParameters& record) {
@@ -132,39 +140,26 @@ std::string inspectLaunchText(const InspectorOptions& options) {
         qm::parseLaunchText(record, options.text.c_str(), platform);
     }
 
-    std::string out;
+    Json report = Json::object();
     const std::pair<const char*, const std::string*> texts[] = {
         {"product", &record.product}, {"state", &record.state}, {"language", &record.language},
         {"defaultClient", &record.defaultClient}, {"client", &record.client}, {"title", &record.title},
         {"token", &record.token}};
-    for (const auto& text : texts) {
-        member(out, text.first);
-        appendJsonString(out, *text.second);
-    }
-    member(out, "scene");
-    out += std::to_string(record.scene);
-    member(out, "visitMode");
-    out += std::to_string(record.visitMode);
-    member(out, "positionTool");
-    appendPositionTool(out, record.positionTool);
-    member(out, "owner");
-    out += std::to_string(qm::windowHandleNumber(record.owner));
-    member(out, "extras");
-    appendList(out, record.extras, [&out](const qm::LaunchParameters::Extra& extra) {
-        out += '[';
-        appendJsonString(out, extra.first);
-        out += ", ";
-        appendJsonString(out, extra.second);
-        out += ']';
-    });
-    member(out, "warnings");
-    appendList(out, platform.warnings, [&out](const std::string& warning) { appendJsonString(out, warning); });
-    member(out, "description");
-    appendJsonString(out, description(record));
-    if (options.reset) {
-        member(out, "resetDescription");
-        appendJsonString(out, resetDescription);
-    }
-    out += "\n}\n";
-    return out;
+    for (const auto& text : texts)
+        report[text.first] = bytesAsUtf8(*text.second);
+    report["scene"] = record.scene;
+    report["visitMode"] = record.visitMode;
+    report["positionTool"] = positionTool(record.positionTool);
+    report["owner"] = qm::windowHandleNumber(record.owner);
+    report["extras"] = Json::array();
+    for (const qm::LaunchParameters::Extra& extra : record.extras)
+        report["extras"].push_back(Json::array({bytesAsUtf8(extra.first), bytesAsUtf8(extra.second)}));
+    report["warnings"] = Json::array();
+    for (const std::string& warning : platform.warnings)
+        report["warnings"].push_back(bytesAsUtf8(warning));
+    report["description"] = bytesAsUtf8(description(record));
+    if (options.reset)
+        report["resetDescription"] = bytesAsUtf8(resetDescription);
+    // Indented by two, every byte outside printable ASCII escaped.
+    return report.dump(2, ' ', true) + "\n";
 }
