@@ -322,6 +322,37 @@ TEST_F(MainWindowProc, TypedCharactersGoOutWholeAsUtf8) {
               productCalls.calls());
 }
 
+// An emoji typed through the system's own input (as an input method or the
+// touch keyboard sends it: one UTF-16 unit per key press), translated by the
+// message loop into two WM_CHAR messages, reaches the product once.
+TEST_F(MainWindowProc, ATypedEmojiReachesTheProductAsOneCharacter) {
+    BoundProduct product;
+    ShowWindow(window, SW_SHOW);
+    SetForegroundWindow(window);
+    SetFocus(window);
+    ASSERT_TRUE(pumpMessagesUntil([&] { return GetFocus() == window; }, 10000));
+    auto key = [](WCHAR unit, DWORD up) {
+        INPUT input = {};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wScan = unit;
+        input.ki.dwFlags = KEYEVENTF_UNICODE | up;
+        return input;
+    };
+    INPUT inputs[] = {key(0xD83D, 0), key(0xD83D, KEYEVENTF_KEYUP), key(0xDE00, 0), key(0xDE00, KEYEVENTF_KEYUP)};
+    productCalls.clear();
+    ASSERT_EQ(4u, SendInput(4, inputs, sizeof(INPUT)));
+    auto texts = [] {
+        Calls found;
+        for (const std::string& call : productCalls.calls()) {
+            if (call.rfind("qmTextInput ", 0) == 0)
+                found.push_back(call);
+        }
+        return found;
+    };
+    pumpMessagesUntil([&] { return !texts().empty(); }, 10000);
+    EXPECT_EQ(Calls{"qmTextInput f09f9880"}, texts());
+}
+
 TEST_F(MainWindowProc, ExceptionsOfTheProductAreContained) {
     BoundProduct product;
     entryPoints.qmWinEvent.store([](HWND, UINT, WPARAM, LPARAM, int*) { throw "qmWinEvent not implemented"; });
