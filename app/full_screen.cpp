@@ -9,11 +9,10 @@ bool isFramed(HWND window) {
     return (GetWindowLongA(window, GWL_STYLE) & WS_CAPTION) != 0;
 }
 
-// The whole monitor nearest to the window, taskbar included; the primary
-// monitor's work area when there is no monitor information.
-RECT targetArea(HWND window) {
+// The whole monitor, taskbar included; the primary monitor's work area when
+// there is no monitor information.
+RECT wholeMonitor(HMONITOR monitor) {
     RECT area = {};
-    HMONITOR monitor = MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST);
     MONITORINFO info = {};
     info.cbSize = sizeof info;
     if (monitor && GetMonitorInfoA(monitor, &info))
@@ -21,6 +20,11 @@ RECT targetArea(HWND window) {
     else
         SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
     return area;
+}
+
+// The whole monitor nearest to the window.
+RECT targetArea(HWND window) {
+    return wholeMonitor(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST));
 }
 
 // 80 % of the area, centred horizontally and a quarter of the free height
@@ -36,6 +40,14 @@ RECT defaultFramedRect(const RECT& area) {
 }
 
 }  // namespace
+
+bool isFullScreen(HWND window) {
+    return !isFramed(window);
+}
+
+RECT wholeMonitorAt(const RECT& place) {
+    return wholeMonitor(MonitorFromRect(&place, MONITOR_DEFAULTTONEAREST));
+}
 
 void switchFullScreen(HWND window, bool on, unsigned int& width, unsigned int& height) {
     switchFullScreen(mainWindowPlace, window, on, width, height);

@@ -18,3 +18,9 @@ struct FramedPlace {
 void switchFullScreen(HWND window, bool on, unsigned int& width, unsigned int& height);
 // The same, remembering the place in `place`.
 void switchFullScreen(FramedPlace& place, HWND window, bool on, unsigned int& width, unsigned int& height);
+
+// True when the window has its full-screen form (no caption).
+bool isFullScreen(HWND window);
+// The whole of the monitor nearest to `place`, taskbar included; the primary
+// monitor's work area when there is no monitor information.
+RECT wholeMonitorAt(const RECT& place);

@@ -2,17 +2,20 @@
 
 #include "run_lifecycle.h"
 #include "debug_log.h"
+#include "dpi_change.h"
 #include "entry_points.h"
 #include "loop_delegate_win32.h"
 #include "owner_messages.h"
 #include "private_messages.h"
 #include "qm_standalone.h"
+#include "utf16_joiner.h"
 
 namespace {
 
 // Main thread only.
 bool inSizeMove = false;
 bool minimizedFlag = false;
+Utf16Joiner typedText;
 
 int fullScreenAnswer() {
     return queryEntryPoint(entryPoints.qmIsFullScreen, 0) != 0 ? 1 : 0;
@@ -45,16 +48,27 @@ void onSize(WPARAM kind, LPARAM size) {
         callProductLoop([](qm::ProductLoop& loop) { loop.onRestored(); });
         minimizedFlag = false;
     }
-    // While the frame is dragged, the product is resized once at the end.
-    if (!inSizeMove)
+    // While the frame is dragged, or the window takes its place on a monitor
+    // of another DPI, the product is resized once at the end.
+    if (!inSizeMove && !dpiChangeUnderWay())
         resizeProduct(LOWORD(size), HIWORD(size));
+}
+
+void resizeProductToClient(HWND window) {
+    RECT client = {};
+    GetClientRect(window, &client);
+    resizeProduct(client.right, client.bottom);
 }
 
 void onExitSizeMove(HWND window) {
     inSizeMove = false;
-    RECT client = {};
-    GetClientRect(window, &client);
-    resizeProduct(client.right, client.bottom);
+    resizeProductToClient(window);
+}
+
+// A drag onto another monitor resizes the product when it ends.
+void resizeProductAfterDpiChange(HWND window) {
+    if (!inSizeMove)
+        resizeProductToClient(window);
 }
 
 void onKillFocus() {
@@ -81,13 +95,10 @@ void onEraseBackground(HWND window, HDC dc) {
     FillRect(dc, &client, static_cast<HBRUSH>(application->backgroundBrush.get()));
 }
 
-// One UTF-16 unit at a time: surrogate halves go out separately.
+// Whole characters: the two halves of a surrogate pair go out as one.
 void onChar(WPARAM unit) {
-    const wchar_t wide = static_cast<wchar_t>(LOWORD(unit));
-    char utf8[6] = {};
-    int written = WideCharToMultiByte(CP_UTF8, 0, &wide, 1, utf8, 5, nullptr, nullptr);
-    utf8[written > 0 ? written : 0] = '\0';
-    callEntryPoint(entryPoints.qmTextInput, static_cast<const char*>(utf8));
+    for (const std::string& character : typedText.push(static_cast<char16_t>(LOWORD(unit))))
+        callEntryPoint(entryPoints.qmTextInput, character.c_str());
 }
 
 void onShowCursor(WPARAM savedPosition) {
@@ -140,6 +151,8 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         break;
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDBLCLK:
         applyClickFocusRule(window);
         forwardEvent(window, message, wParam, lParam);
         break;
@@ -155,8 +168,17 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_MBUTTONDOWN:
     case WM_MBUTTONUP:
     case WM_MOUSEWHEEL:
+    case WM_MBUTTONDBLCLK:
+    case WM_XBUTTONDOWN:
+    case WM_XBUTTONUP:
+    case WM_XBUTTONDBLCLK:
+    case WM_MOUSEHWHEEL:
         forwardEvent(window, message, wParam, lParam);
         break;
+    case kGetDpiScaledSizeMessage:
+        return onGetDpiScaledSize(window, static_cast<UINT>(wParam), reinterpret_cast<SIZE*>(lParam));
+    case WM_DPICHANGED:
+        return onDpiChanged(window, reinterpret_cast<const RECT*>(lParam), &resizeProductAfterDpiChange);
     case WM_ENTERSIZEMOVE:
         inSizeMove = true;
         break;

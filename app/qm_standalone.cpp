@@ -1,6 +1,7 @@
 #include "qm_standalone.h"
 
 #include "debug_log.h"
+#include "dpi_awareness.h"
 #include "host_state.h"
 #include "launch_record.h"
 #include "owner_messages.h"
@@ -14,8 +15,7 @@ QMStandAlone::QMStandAlone(HINSTANCE instance_, const std::wstring& windowTitle_
       params(qm::defaultLaunchParameters()) {
     mainWindow.store(nullptr);
     ownerWindow.store(nullptr);
-    if (!SetProcessDPIAware())
-        debugLog(kLogError, "Unable to set DPI Aware");
+    declareDpiAwareness();
     buildWindowClassName(params.product, windowClassName);
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <utility>
 
+#include "base/window_dpi.h"
 #include "frame_target.h"
 #include "rasteriser.h"
 #include "render_scale.h"
@@ -21,7 +22,8 @@ constexpr DWORD kPausedPollMs = 100;
 // Even a frame that used its whole budget leaves the processor a moment to
 // the window's own thread.
 constexpr DWORD kMinRestMs = 5;
-constexpr int kDragThreshold = 3;  // pixels before a press counts as a drag
+constexpr int kDragThreshold = 3;  // pixels before a press counts as a drag, at 100 %
+constexpr float kSideWheelTurn = 20;  // a notch of the side wheel turns as a drag of this many pixels
 constexpr LPARAM kKeyWasDown = 1 << 30;  // auto-repeat: one reset per press
 constexpr float kSpinPerSecond = 0.8f;
 constexpr uint32_t kSkyColour = 0x6080B0;
@@ -153,6 +155,12 @@ void Viewer::windowEvent(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
         camera_.zoom(static_cast<float>(GET_WHEEL_DELTA_WPARAM(wParam)) / WHEEL_DELTA);
         break;
     }
+    case WM_MOUSEHWHEEL: {
+        // A tilt to the right turns the view to the right, as a drag would.
+        std::lock_guard<std::mutex> lock(mutex_);
+        camera_.turn(kSideWheelTurn * static_cast<float>(GET_WHEEL_DELTA_WPARAM(wParam)) / WHEEL_DELTA, 0);
+        break;
+    }
     default: break;
     }
 }
@@ -204,7 +212,8 @@ void Viewer::onMove(int x, int y) {
         return;
     const int dx = x - lastMouse_.x, dy = y - lastMouse_.y;
     if (!dragging_) {
-        if (std::abs(dx) < kDragThreshold && std::abs(dy) < kDragThreshold)
+        const int threshold = scaledForDpi(kDragThreshold, dpiForWindow(window_));
+        if (std::abs(dx) < threshold && std::abs(dy) < threshold)
             return;
         dragging_ = true;
         delegate_->hideCursor();
@@ -218,6 +227,7 @@ void Viewer::renderLoop() {
     try {
         FrameTarget target;
         Rasteriser rasteriser;
+        OverlayPainter overlayPainter;
         ScaleController scaleController;
         BackBufferSize logged;
         int loggedWidth = 0, loggedHeight = 0;
@@ -288,7 +298,8 @@ void Viewer::renderLoop() {
             }
             target.scaleUp();
             const RECT area = {0, 0, target.width(), target.height()};
-            drawOverlay(target.composeDC(), area, overlay);
+            // The monitor's DPI, read each frame: the window may have moved.
+            overlayPainter.draw(target.composeDC(), area, overlay, dpiForWindow(window_));
             target.present(window_);
             pausedFrameShown = !focused_;
             const double frameMs = millisecondsSince(frameStart);

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "gdi_scope.h"
+#include "window_dpi.h"
 
 namespace {
 
-constexpr int kMargin = 10;
 constexpr int kMaxMeasuredText = 1024;  // characters read back, NUL included
 constexpr int kStartSize = 10;          // windows are created this small and laid out later
 constexpr int kIconLabelStartSize = 128;
@@ -21,8 +21,6 @@ int height(const RECT& r) { return r.bottom - r.top; }
 int32_t clampInto(int64_t value, int32_t low, int32_t high) {
     return static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(value, low), high));
 }
-
-HGDIOBJ guiFont() { return GetStockObject(DEFAULT_GUI_FONT); }
 
 // A slim lock: it cannot fail or throw, so the painting may take it inside
 // the window procedure.
@@ -48,7 +46,10 @@ PleaseWaitDialog::PleaseWaitDialog(const char* title, const char* text) {
     if (!window)
         return;
     SetWindowLongPtrA(window.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    const UINT dpi = dpiForWindow(window.get());
+    fitToDpi(dpi);
     createChildren();
+    loadIcon(dpi);
     if (textLabel) {
         SetWindowTextA(textLabel, text);
         layOut();
@@ -77,6 +78,24 @@ bool PleaseWaitDialog::registerWindowClass(HINSTANCE instance) {
     return RegisterClassExA(&windowClass) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
 
+// Sizes once, before anything is placed: the dialog shows on the primary
+// monitor and stays there.
+void PleaseWaitDialog::fitToDpi(UINT dpi) {
+    barHeight = scaledForDpi(kPleaseWaitBarHeight, dpi);
+    margin = scaledForDpi(kPleaseWaitMargin, dpi);
+    // The stock font is made for the system's DPI; a monitor of another one
+    // gets a copy of it scaled.
+    font = GetStockObject(DEFAULT_GUI_FONT);
+    const UINT fontDpi = systemDpi();
+    LOGFONTA description = {};
+    if (dpi == fontDpi || !GetObjectA(font, sizeof description, &description))
+        return;
+    description.lfHeight = MulDiv(description.lfHeight, static_cast<int>(dpi), static_cast<int>(fontDpi));
+    scaledFont.reset(CreateFontIndirectA(&description));
+    if (scaledFont)
+        font = scaledFont.get();
+}
+
 void PleaseWaitDialog::createChildren() {
     HINSTANCE instance = GetModuleHandleA(nullptr);
     auto createStatic = [&](DWORD style, int w, int h) {
@@ -84,22 +103,28 @@ void PleaseWaitDialog::createChildren() {
     };
     textLabel = createStatic(WS_CHILD | WS_VISIBLE, kStartSize, kStartSize);
     if (textLabel)
-        SendMessageA(textLabel, WM_SETFONT, reinterpret_cast<WPARAM>(guiFont()), 0);
+        SendMessageA(textLabel, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
     iconLabel = createStatic(WS_CHILD | WS_VISIBLE | SS_ICON, kIconLabelStartSize, kIconLabelStartSize);
-    loadIcon();
     progressBar = createStatic(WS_CHILD | WS_VISIBLE, kStartSize, barHeight);
     subclassBar();
 }
 
-void PleaseWaitDialog::loadIcon() {
-    // A shared system icon: never destroyed, but its bitmap copies are ours.
-    HICON icon = LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_INFORMATION));
+// The system's information icon, drawn for the icon size at `dpi`.
+void PleaseWaitDialog::loadIcon(UINT dpi) {
+    const PerMonitorDpiFunctions& functions = perMonitorDpiFunctions();
+    const int size = functions.getSystemMetricsForDpi
+                         ? functions.getSystemMetricsForDpi(SM_CXICON, dpi)
+                         : MulDiv(GetSystemMetrics(SM_CXICON), static_cast<int>(dpi), static_cast<int>(systemDpi()));
+    icon.reset(static_cast<HICON>(
+        LoadImageA(nullptr, reinterpret_cast<LPCSTR>(IDI_INFORMATION), IMAGE_ICON, size, size, 0)));
+    // The shared one of the system's own size, else: never destroyed.
+    HICON shown = icon ? icon.get() : LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_INFORMATION));
     ICONINFO info = {};
-    if (!icon || !GetIconInfo(icon, &info))
+    if (!iconLabel || !shown || !GetIconInfo(shown, &info))
         return;
     UniqueGdiObject colour(info.hbmColor);
     UniqueGdiObject mask(info.hbmMask);
-    SendMessageA(iconLabel, STM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
+    SendMessageA(iconLabel, STM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(shown));
     BITMAP bitmap = {};
     if (colour && GetObjectA(colour.get(), sizeof bitmap, &bitmap)) {
         iconWidth = bitmap.bmWidth;
@@ -119,7 +144,7 @@ void PleaseWaitDialog::layOut() {
     WindowDeviceContext dc(textLabel);
     if (!dc)
         return;
-    SelectedObject font(dc.get(), guiFont());
+    SelectedObject selected(dc.get(), font);
     char text[kMaxMeasuredText] = {};
     const int length = GetWindowTextA(textLabel, text, kMaxMeasuredText);
     RECT measured = {};
@@ -133,8 +158,8 @@ void PleaseWaitDialog::layOut() {
     const UINT keepPlace = SWP_NOMOVE | SWP_NOZORDER | SWP_NOOWNERZORDER;
     SetWindowPos(textLabel, nullptr, 0, 0, textWidth, textHeight, keepPlace);
 
-    const int clientWidth = iconWidth + textWidth + 3 * kMargin;
-    const int clientHeight = std::max(textHeight, iconHeight) + 2 * kMargin + barHeight + kMargin;
+    const int clientWidth = iconWidth + textWidth + 3 * margin;
+    const int clientHeight = std::max(textHeight, iconHeight) + 2 * margin + barHeight + margin;
     RECT windowRect = {};
     RECT clientRect = {};
     GetWindowRect(window.get(), &windowRect);
@@ -152,12 +177,12 @@ void PleaseWaitDialog::layOut() {
 
 void PleaseWaitDialog::onSize(int clientWidth, int clientHeight) {
     const UINT flags = SWP_NOZORDER | SWP_NOOWNERZORDER;
-    SetWindowPos(iconLabel, nullptr, kMargin, kMargin, iconWidth, iconHeight, flags);
+    SetWindowPos(iconLabel, nullptr, margin, margin, iconWidth, iconHeight, flags);
     RECT textRect = {};
     GetWindowRect(textLabel, &textRect);
-    SetWindowPos(textLabel, nullptr, iconWidth + 2 * kMargin, kMargin, clientWidth - iconWidth - 3 * kMargin,
+    SetWindowPos(textLabel, nullptr, iconWidth + 2 * margin, margin, clientWidth - iconWidth - 3 * margin,
                  height(textRect), flags);
-    SetWindowPos(progressBar, nullptr, kMargin, clientHeight - barHeight - kMargin, clientWidth - 2 * kMargin,
+    SetWindowPos(progressBar, nullptr, margin, clientHeight - barHeight - margin, clientWidth - 2 * margin,
                  barHeight, flags);
 }
 
@@ -206,8 +231,8 @@ void PleaseWaitDialog::paintBar(HWND bar) {
 
     if (now.progressText[0] == '\0')
         return;
-    SelectedObject font(dc, guiFont());
-    if (!font)
+    SelectedObject selected(dc, font);
+    if (!selected)
         return;
     TEXTMETRICA metrics = {};
     if (GetTextMetricsA(dc, &metrics) && metrics.tmHeight < height(r))

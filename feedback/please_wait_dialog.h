@@ -2,7 +2,8 @@
 // The please-wait window that keeps the user informed while a thread loads
 // the libraries and so cannot process window messages itself. It lives on a
 // thread of its own, wakes for its messages or its stop request and draws
-// how far the loader has got.
+// how far the loader has got. It is laid out for its monitor's DPI: font,
+// icon, bar and margins are as large as the scale makes them.
 #include <windows.h>
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include "unique_handle.h"
 
 constexpr int kPleaseWaitBarHeight = 35;
+constexpr int kPleaseWaitMargin = 10;
 constexpr int kProgressTextSize = MAX_PATH;
 constexpr const char* kPleaseWaitClassName = "qm.PleaseWaitDialog";
 
@@ -47,14 +49,17 @@ public:
     HWND progressBar = nullptr;
     int32_t iconWidth = 0;
     int32_t iconHeight = 0;
-    const int32_t barHeight = kPleaseWaitBarHeight;
+    int32_t barHeight = kPleaseWaitBarHeight;  // at 100 %
+    int32_t margin = kPleaseWaitMargin;        // at 100 %
+    HGDIOBJ font = nullptr;                    // of the text and the bar
 
 private:
     static bool registerWindowClass(HINSTANCE instance);
     static LRESULT CALLBACK dialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK barProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    void fitToDpi(UINT dpi);
     void createChildren();
-    void loadIcon();
+    void loadIcon(UINT dpi);
     void subclassBar();
     void layOut();
     void onSize(int width, int height);
@@ -62,6 +67,8 @@ private:
     void invalidateBar();
 
     WNDPROC previousBarProc = nullptr;
+    UniqueGdiObject scaledFont;  // when the stock font's DPI is not the monitor's
+    UniqueIcon icon;
     mutable SRWLOCK progressLock = SRWLOCK_INIT;  // guards state
     PleaseWaitProgress state;
 };

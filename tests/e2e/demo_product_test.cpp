@@ -88,9 +88,16 @@ TEST(DemoProduct, DrawsAndServesItsKeysThroughTheHost) {
     HWND window = host.waitForWindow();
     ASSERT_NE(nullptr, window);
 
+    const LPARAM centre = MAKELPARAM(320, 240);
     // A sky gradient and a shaded chair: far more than a cleared window's colour.
     EXPECT_TRUE(waitUntil([&] { return distinctClientColours(window) >= 16; }, 30000, 100))
         << distinctClientColours(window);
+
+    // The side wheel turns the view: the chair, which stands still, is drawn
+    // from elsewhere.
+    const std::vector<uint32_t> beforeTurning = captureClient(window);
+    PostMessageW(window, WM_MOUSEHWHEEL, MAKEWPARAM(0, WHEEL_DELTA), centre);
+    EXPECT_TRUE(waitUntil([&] { return captureClient(window) != beforeTurning; }, 30000, 100));
 
     // Typed text shows in the overlay's top lines; the chair stands still.
     constexpr int kOverlayRows = 80;
@@ -99,7 +106,6 @@ TEST(DemoProduct, DrawsAndServesItsKeysThroughTheHost) {
     PostMessageW(window, WM_CHAR, 'i', 0);
     EXPECT_TRUE(waitUntil([&] { return captureClient(window, kOverlayRows) != beforeTyping; }, 30000, 100));
 
-    const LPARAM centre = MAKELPARAM(320, 240);
     PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, centre);
     PostMessageW(window, WM_LBUTTONUP, 0, centre);
     EXPECT_TRUE(waitUntil([&] {

@@ -141,6 +141,29 @@ TEST_F(HostResources, ManifestAsksToRunAsTheInvoker) {
         << text;
 }
 
+// Sharp on every monitor: per monitor (version 2 where Windows knows it) for
+// the systems that read dpiAwareness, the older per-monitor value for those
+// that read only dpiAware. Wine ignores both, so the text is what shows it.
+TEST_F(HostResources, ManifestDeclaresPerMonitorDpiAwarenessWithTheOlderValueAsFallback) {
+    ASSERT_TRUE(module_);
+    const ResourceData manifest = findResource(module_.get(), MAKEINTRESOURCEA(1), RT_MANIFEST);
+    ASSERT_NE(nullptr, manifest.bytes);
+    const std::string text(reinterpret_cast<const char*>(manifest.bytes), manifest.size);
+    const size_t settings = text.find("<windowsSettings>");
+    ASSERT_NE(std::string::npos, settings) << text;
+    const size_t settingsEnd = text.find("</windowsSettings>", settings);
+    ASSERT_NE(std::string::npos, settingsEnd) << text;
+    const std::string within = text.substr(settings, settingsEnd - settings);
+    EXPECT_NE(std::string::npos,
+              within.find("<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">"
+                          "PerMonitorV2, PerMonitor</dpiAwareness>"))
+        << text;
+    EXPECT_NE(std::string::npos,
+              within.find("<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true/pm</dpiAware>"))
+        << text;
+    EXPECT_NE(std::string::npos, text.find("<application xmlns=\"urn:schemas-microsoft-com:asm.v3\">")) << text;
+}
+
 // How the host reads its own version: resource 1 of RT_VERSION, the fixed
 // block's signature within the first 13 words.
 TEST_F(HostResources, VersionBlockIsResourceOneWithTheFixedBlockUpFront) {

@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <stdexcept>
 
+#include "dpi_change.h"
+#include "full_screen.h"
 #include "log_capture.h"
 #include "message_pump.h"
 #include "private_messages.h"
 #include "product_double.h"
 #include "qm_standalone.h"
+#include "window_dpi.h"
 
 namespace {
 
@@ -92,17 +96,203 @@ TEST_F(MainWindowProc, AClickGivesTheFocusWhenTheProductHasNone) {
     EXPECT_EQ(Calls{"qmWinEvent 0204 handled=0"}, productCalls.calls());
 }
 
-TEST_F(MainWindowProc, ADoubleClickForwardsTheFirstPressAndBothReleases) {
+// Every mouse message of the window reaches the product: both presses of a
+// double click, the side buttons and the horizontal wheel among them.
+TEST_F(MainWindowProc, EveryMouseMessageReachesTheProduct) {
     FakeLoop loop;
     BoundProduct product(&loop);
-    send(WM_LBUTTONDOWN, MK_LBUTTON, 0);
-    send(WM_LBUTTONUP, 0, 0);
-    send(WM_LBUTTONDBLCLK, MK_LBUTTON, 0);
-    send(WM_LBUTTONUP, 0, 0);
-    send(WM_XBUTTONDOWN, 0, 0);
-    send(WM_MOUSEHWHEEL, 0, 0);
-    EXPECT_EQ((Calls{"qmWinEvent 0201 handled=0", "qmWinEvent 0202 handled=0", "qmWinEvent 0202 handled=0"}),
-              productCalls.calls());
+    const UINT messages[] = {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP,
+                             WM_RBUTTONDBLCLK, WM_MBUTTONDBLCLK, WM_XBUTTONDOWN, WM_XBUTTONUP,
+                             WM_XBUTTONDBLCLK, WM_MOUSEHWHEEL, WM_MOUSEWHEEL};
+    Calls expected;
+    for (UINT message : messages) {
+        send(message, 0, 0);
+        char line[64];
+        std::snprintf(line, sizeof line, "qmWinEvent %04x handled=0", message);
+        expected.push_back(line);
+    }
+    EXPECT_EQ(expected, productCalls.calls());
+}
+
+// The second press of a double click gives the focus as the first does.
+TEST_F(MainWindowProc, ADoubleClickPressGivesTheFocusWhenTheProductHasNone) {
+    for (UINT press : {WM_LBUTTONDBLCLK, WM_RBUTTONDBLCLK}) {
+        FakeLoop loop;
+        loop.focused = false;
+        BoundProduct product(&loop);
+        SetFocus(nullptr);
+        send(press, 0, MAKELPARAM(5, 5));
+        const Calls calls = productCalls.calls();
+        ASSERT_GE(calls.size(), 2u) << press;
+        EXPECT_EQ("onFocusGained", calls[calls.size() - 2]) << press;
+        char line[64];
+        std::snprintf(line, sizeof line, "qmWinEvent %04x handled=0", press);
+        EXPECT_EQ(line, calls.back());
+        EXPECT_EQ(window, GetFocus()) << press;
+    }
+}
+
+// The same through the system's own input: the pointer over the window and
+// the buttons pressed as a user would.
+TEST_F(MainWindowProc, RealMouseInputReachesTheProduct) {
+    FakeLoop loop;
+    BoundProduct product(&loop);
+    ShowWindow(window, SW_SHOW);
+    SetForegroundWindow(window);
+    RECT client = {};
+    GetClientRect(window, &client);
+    POINT centre = {client.right / 2, client.bottom / 2};
+    ClientToScreen(window, &centre);
+    ASSERT_TRUE(SetCursorPos(centre.x, centre.y));
+    ASSERT_TRUE(pumpMessagesUntil([&] { return WindowFromPoint(centre) == window; }, 10000));
+
+    auto mouse = [](DWORD flags, DWORD data) {
+        INPUT input = {};
+        input.type = INPUT_MOUSE;
+        input.mi.dwFlags = flags;
+        input.mi.mouseData = data;
+        return input;
+    };
+    INPUT inputs[] = {mouse(MOUSEEVENTF_HWHEEL, static_cast<DWORD>(WHEEL_DELTA)),
+                      mouse(MOUSEEVENTF_XDOWN, XBUTTON1),
+                      mouse(MOUSEEVENTF_XUP, XBUTTON1),
+                      mouse(MOUSEEVENTF_LEFTDOWN, 0),
+                      mouse(MOUSEEVENTF_LEFTUP, 0),
+                      mouse(MOUSEEVENTF_LEFTDOWN, 0),
+                      mouse(MOUSEEVENTF_LEFTUP, 0)};
+    productCalls.clear();
+    ASSERT_EQ(UINT{sizeof inputs / sizeof inputs[0]}, SendInput(sizeof inputs / sizeof inputs[0], inputs, sizeof(INPUT)));
+    const Calls expected = {"qmWinEvent 020e handled=0", "qmWinEvent 020b handled=0", "qmWinEvent 020c handled=0",
+                            "qmWinEvent 0201 handled=0", "qmWinEvent 0202 handled=0", "qmWinEvent 0203 handled=0",
+                            "qmWinEvent 0202 handled=0"};
+    auto buttonsAndWheels = [] {
+        Calls seen;
+        for (const std::string& call : productCalls.calls()) {
+            if (call.rfind("qmWinEvent 02", 0) == 0 && call != "qmWinEvent 0200 handled=0")
+                seen.push_back(call);
+        }
+        return seen;
+    };
+    pumpMessagesUntil([&] { return buttonsAndWheels().size() >= expected.size(); }, 10000);
+    EXPECT_EQ(expected, buttonsAndWheels());
+}
+
+// --- another monitor's DPI -----------------------------------------------------
+
+std::string describe(const RECT& r) {
+    return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" + std::to_string(r.right) + "," +
+           std::to_string(r.bottom) + ")";
+}
+
+RECT windowRect(HWND window) {
+    RECT r = {};
+    GetWindowRect(window, &r);
+    return r;
+}
+
+// The product's qmResize calls; the window's own position change goes to
+// qmWinEvent as ever.
+Calls resizes() {
+    Calls found;
+    for (const std::string& call : productCalls.calls()) {
+        if (call.rfind("qmResize ", 0) == 0)
+            found.push_back(call);
+    }
+    return found;
+}
+
+std::string resizeToClientOf(HWND window, int fullScreen) {
+    RECT client = {};
+    GetClientRect(window, &client);
+    return "qmResize " + std::to_string(client.right) + "x" + std::to_string(client.bottom) + " " +
+           std::to_string(fullScreen);
+}
+
+TEST_F(MainWindowProc, ADpiChangeTakesTheSuggestedPlaceAndResizesTheProductOnce) {
+    BoundProduct product;
+    const RECT before = windowRect(window);
+    RECT suggested = {before.left + 30, before.top + 20, before.left + 30 + 612, before.top + 20 + 465};
+    EXPECT_EQ(0, send(WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested)));
+    EXPECT_EQ(describe(suggested), describe(windowRect(window)));
+    EXPECT_EQ(Calls{resizeToClientOf(window, 0)}, resizes());
+}
+
+TEST_F(MainWindowProc, ADpiChangeInFullScreenCoversTheMonitorUnderTheSuggestedPlace) {
+    BoundProduct product(nullptr, 1);
+    FramedPlace place;
+    unsigned int width = 0, height = 0;
+    switchFullScreen(place, window, true, width, height);
+    ASSERT_TRUE(isFullScreen(window));
+    const RECT monitor = windowRect(window);
+    productCalls.clear();
+
+    RECT suggested = {monitor.left + 100, monitor.top + 100, monitor.left + 500, monitor.top + 400};
+    send(WM_DPICHANGED, MAKEWPARAM(192, 192), reinterpret_cast<LPARAM>(&suggested));
+    EXPECT_TRUE(isFullScreen(window));
+    EXPECT_EQ(describe(wholeMonitorAt(suggested)), describe(windowRect(window)));
+    EXPECT_EQ(describe(monitor), describe(windowRect(window)));
+    EXPECT_EQ(Calls{resizeToClientOf(window, 1)}, resizes());
+}
+
+// The window's new place lies on a monitor of yet another DPI, which sends a
+// change of its own while the first is applied: it is left alone.
+HWND windowOfTheNestedChange = nullptr;
+RECT nestedSuggestion = {};
+std::atomic<int> nestedChangesSent{0};
+
+void __cdecl sendANestedDpiChange(HWND, UINT message, WPARAM, LPARAM, int*) {
+    if (message != WM_WINDOWPOSCHANGED || nestedChangesSent.load() > 0)
+        return;
+    ++nestedChangesSent;
+    SendMessageW(windowOfTheNestedChange, WM_DPICHANGED, MAKEWPARAM(96, 96),
+                 reinterpret_cast<LPARAM>(&nestedSuggestion));
+}
+
+TEST_F(MainWindowProc, ADpiChangeDuringADpiChangeIsLeftAlone) {
+    BoundProduct product;
+    entryPoints.qmWinEvent.store(&sendANestedDpiChange);
+    windowOfTheNestedChange = window;
+    nestedChangesSent = 0;
+    const RECT before = windowRect(window);
+    nestedSuggestion = {before.left, before.top, before.left + 300, before.top + 200};
+    RECT suggested = {before.left + 40, before.top + 40, before.left + 640, before.top + 500};
+    send(WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+    EXPECT_EQ(1, nestedChangesSent.load());
+    EXPECT_EQ(describe(suggested), describe(windowRect(window)));
+    EXPECT_EQ(Calls{resizeToClientOf(window, 0)}, resizes());
+
+    // Once done, the next change is taken again.
+    productCalls.clear();
+    send(WM_DPICHANGED, MAKEWPARAM(96, 96), reinterpret_cast<LPARAM>(&nestedSuggestion));
+    EXPECT_EQ(describe(nestedSuggestion), describe(windowRect(window)));
+    EXPECT_EQ(Calls{resizeToClientOf(window, 0)}, resizes());
+}
+
+// During a drag onto another monitor the product is resized once, when the
+// drag ends.
+TEST_F(MainWindowProc, ADpiChangeDuringADragResizesTheProductAtTheEnd) {
+    BoundProduct product;
+    const RECT before = windowRect(window);
+    RECT suggested = {before.left, before.top, before.left + 700, before.top + 520};
+    send(WM_ENTERSIZEMOVE);
+    send(WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+    EXPECT_EQ(Calls{}, resizes());
+    send(WM_EXITSIZEMOVE);
+    EXPECT_EQ(Calls{resizeToClientOf(window, 0)}, resizes());
+}
+
+// The client keeps its size in pixels: only the frame changes with the DPI.
+TEST_F(MainWindowProc, TheScaledSizeForANewDpiKeepsTheClientSize) {
+    const UINT dpi = dpiForWindow(window);
+    SIZE same = {500, 400};
+    ASSERT_EQ(TRUE, send(kGetDpiScaledSizeMessage, dpi, reinterpret_cast<LPARAM>(&same)));
+    EXPECT_EQ(500, same.cx);
+    EXPECT_EQ(400, same.cy);
+    SIZE larger = {500, 400};
+    ASSERT_EQ(TRUE, send(kGetDpiScaledSizeMessage, 2 * dpi, reinterpret_cast<LPARAM>(&larger)));
+    EXPECT_GT(larger.cy, 400);  // at least the caption grows
+    EXPECT_GE(larger.cx, 500);
+    EXPECT_LT(larger.cy, 2 * 400);  // the client does not
 }
 
 TEST_F(MainWindowProc, FocusChangesAskTheLoop) {
@@ -115,23 +305,52 @@ TEST_F(MainWindowProc, FocusChangesAskTheLoop) {
     EXPECT_EQ((Calls{"onFocusGained", "onFocusLost"}), productCalls.calls());
 }
 
-TEST_F(MainWindowProc, TypedCharactersGoOutAsUtf8OneUnitAtATime) {
+// Posted WM_CHAR messages, dispatched as the main loop does: one text per
+// character, the two halves of a surrogate pair joined into one, and a lone
+// half as one replacement character.
+TEST_F(MainWindowProc, TypedCharactersGoOutWholeAsUtf8) {
     BoundProduct product;
-    send(WM_CHAR, 'a');
-    send(WM_CHAR, 0x00E9);  // e with acute accent
-    send(WM_CHAR, 0x20AC);  // euro sign
-    send(WM_CHAR, 0xD83D);  // the two halves of U+1F600
-    send(WM_CHAR, 0xDE00);
-    const Calls calls = productCalls.calls();
-    ASSERT_EQ(5u, calls.size());
-    EXPECT_EQ("qmTextInput 61", calls[0]);
-    EXPECT_EQ("qmTextInput c3a9", calls[1]);
-    EXPECT_EQ("qmTextInput e282ac", calls[2]);
-    // A lone surrogate has no UTF-8 form of its own: each half goes out by
-    // itself as the replacement character, never combined into the four
-    // bytes of U+1F600.
-    EXPECT_EQ("qmTextInput efbfbd", calls[3]);
-    EXPECT_EQ("qmTextInput efbfbd", calls[4]);
+    const WPARAM units[] = {'a', 0x00E9, 0x20AC, 0xD83D, 0xDE00, 0xDE00, 0xD83D, 'b'};
+    for (WPARAM unit : units)
+        ASSERT_TRUE(PostMessageW(window, WM_CHAR, unit, 1));
+    ASSERT_TRUE(pumpMessagesUntil([] { return productCalls.calls().size() >= 7; }, 10000));
+    EXPECT_EQ((Calls{"qmTextInput 61", "qmTextInput c3a9", "qmTextInput e282ac",
+                     "qmTextInput f09f9880",  // U+1F600, an emoji, in one call
+                     "qmTextInput efbfbd",    // a low half with no high one before it
+                     "qmTextInput efbfbd",    // a high half followed by no low one
+                     "qmTextInput 62"}),
+              productCalls.calls());
+}
+
+// An emoji typed through the system's own input (as an input method or the
+// touch keyboard sends it: one UTF-16 unit per key press), translated by the
+// message loop into two WM_CHAR messages, reaches the product once.
+TEST_F(MainWindowProc, ATypedEmojiReachesTheProductAsOneCharacter) {
+    BoundProduct product;
+    ShowWindow(window, SW_SHOW);
+    SetForegroundWindow(window);
+    SetFocus(window);
+    ASSERT_TRUE(pumpMessagesUntil([&] { return GetFocus() == window; }, 10000));
+    auto key = [](WCHAR unit, DWORD up) {
+        INPUT input = {};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wScan = unit;
+        input.ki.dwFlags = KEYEVENTF_UNICODE | up;
+        return input;
+    };
+    INPUT inputs[] = {key(0xD83D, 0), key(0xD83D, KEYEVENTF_KEYUP), key(0xDE00, 0), key(0xDE00, KEYEVENTF_KEYUP)};
+    productCalls.clear();
+    ASSERT_EQ(4u, SendInput(4, inputs, sizeof(INPUT)));
+    auto texts = [] {
+        Calls found;
+        for (const std::string& call : productCalls.calls()) {
+            if (call.rfind("qmTextInput ", 0) == 0)
+                found.push_back(call);
+        }
+        return found;
+    };
+    pumpMessagesUntil([&] { return !texts().empty(); }, 10000);
+    EXPECT_EQ(Calls{"qmTextInput f09f9880"}, texts());
 }
 
 TEST_F(MainWindowProc, ExceptionsOfTheProductAreContained) {

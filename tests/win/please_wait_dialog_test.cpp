@@ -11,6 +11,7 @@
 #include "gdi_scope.h"
 #include "log_capture.h"
 #include "please_wait_session.h"
+#include "window_dpi.h"
 
 namespace {
 
@@ -78,6 +79,10 @@ SIZE systemInformationIconSize() {
     return {bitmap.bmWidth, bitmap.bmHeight};
 }
 
+// The host declares itself DPI-aware before it makes any window; so does
+// this test program, or the system would hand its windows 100 %.
+const bool dpiAwareAsTheHost = SetProcessDPIAware() != FALSE;
+
 class PleaseWaitDialogTest : public ::testing::Test {
 protected:
     PleaseWaitDialog& dialog() { return *activeWaitDialog.load(); }
@@ -142,6 +147,57 @@ TEST_F(PleaseWaitDialogTest, LaysOutIconTextAndBarAroundTheMeasuredText) {
               describe(placeInParent(d.textLabel)));
     EXPECT_EQ(describe({10, client.bottom - 45, client.right - 10, client.bottom - 10}),
               describe(placeInParent(d.progressBar)));
+}
+
+// At any scale (the run at 150 and 200 % sets the system DPI it expects in
+// QM_EXPECT_DPI): an 8-point text, an icon of the system's size, a bar of
+// the same physical height, nothing overlapping and everything inside.
+TEST_F(PleaseWaitDialogTest, IsLaidOutForItsMonitorsDpi) {
+    ASSERT_TRUE(dpiAwareAsTheHost);
+    PleaseWaitDialog& d = dialog();
+    const UINT dpi = dpiForWindow(d.window.get());
+    if (const char* expected = std::getenv("QM_EXPECT_DPI")) {
+        ASSERT_EQ(static_cast<UINT>(std::atoi(expected)), dpi) << "the prefix is not at the expected DPI";
+    }
+
+    WindowDeviceContext dc(d.textLabel);
+    SelectedObject font(dc.get(), reinterpret_cast<HGDIOBJ>(SendMessageA(d.textLabel, WM_GETFONT, 0, 0)));
+    ASSERT_TRUE(font);
+    TEXTMETRICA metrics = {};
+    ASSERT_TRUE(GetTextMetricsA(dc.get(), &metrics));
+    const int emHeight = metrics.tmHeight - metrics.tmInternalLeading;
+    EXPECT_NEAR(MulDiv(8, static_cast<int>(dpi), 72), emHeight, 1) << "tmHeight " << metrics.tmHeight;
+
+    EXPECT_EQ(GetSystemMetrics(SM_CXICON), d.iconWidth);
+    EXPECT_GE(d.iconWidth, MulDiv(32, static_cast<int>(dpi), 96));
+
+    const RECT bar = placeInParent(d.progressBar);
+    EXPECT_NEAR(35, MulDiv(bar.bottom - bar.top, 96, static_cast<int>(dpi)), 1) << describe(bar);
+    EXPECT_GT(bar.bottom - bar.top, metrics.tmHeight);  // the file name fits in it
+
+    // The text shows whole in its label.
+    RECT measured = {};
+    const std::string text = windowText(d.textLabel);
+    DrawTextA(dc.get(), text.c_str(), -1, &measured, DT_CALCRECT);
+    const RECT label = placeInParent(d.textLabel);
+    EXPECT_GE(label.right - label.left, measured.right) << describe(label);
+    EXPECT_GE(label.bottom - label.top, measured.bottom) << describe(label);
+
+    RECT client = {};
+    GetClientRect(d.window.get(), &client);
+    const HWND children[] = {d.iconLabel, d.textLabel, d.progressBar};
+    for (HWND child : children) {
+        const RECT place = placeInParent(child);
+        RECT inside = {};
+        IntersectRect(&inside, &place, &client);
+        EXPECT_TRUE(EqualRect(&inside, &place)) << describe(place) << " in " << describe(client);
+        for (HWND other : children) {
+            const RECT otherPlace = placeInParent(other);
+            RECT overlap = {};
+            EXPECT_TRUE(other == child || !IntersectRect(&overlap, &place, &otherPlace))
+                << describe(place) << " and " << describe(otherPlace);
+        }
+    }
 }
 
 TEST_F(PleaseWaitDialogTest, EndingTearsTheDialogDownAndEndsItsThread) {
