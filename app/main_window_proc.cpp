@@ -50,8 +50,7 @@ void onSize(WPARAM kind, LPARAM size) {
         resizeProduct(LOWORD(size), HIWORD(size));
 }
 
-void onExitSizeMove(HWND window) {
-    inSizeMove = false;
+void resizeToClient(HWND window) {
     RECT client = {};
     GetClientRect(window, &client);
     resizeProduct(client.right, client.bottom);
@@ -71,7 +70,7 @@ void applyClickFocusRule(HWND window) {
 }
 
 void onEraseBackground(HWND window, HDC dc) {
-    if (activeDelegate.load())
+    if (productMayBeCalled())
         return;  // the product draws the whole client area
     QMStandAlone* application = QMStandAlone::fromWindow(window);
     if (!application || !application->backgroundBrush)
@@ -103,12 +102,16 @@ void onShowCursor(WPARAM savedPosition) {
     SetCursorPos(position->x, position->y);
 }
 
-void resetThroughProduct(HWND window, const char* text) {
-    if (QMStandAlone::fromWindow(window))
-        callEntryPoint(entryPoints.qmReset, text);
-}
-
 }  // namespace
+
+// The one gate of the window's events: a handler that reaches the product
+// runs only while the product may be called (after its qmStart returned,
+// before its stop began). The lifecycle decides, on this thread.
+template <typename Handler>
+void whileProductRuns(Handler&& handler) {
+    if (productMayBeCalled())
+        handler();
+}
 
 LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
@@ -116,16 +119,16 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         beginRun();
         break;
     case WM_DESTROY:
-        PostQuitMessage(0);
+        onDestroy();
         break;
     case WM_SIZE:
-        onSize(wParam, lParam);
+        whileProductRuns([&] { onSize(wParam, lParam); });
         break;
     case WM_SETFOCUS:
-        callProductLoop([](qm::ProductLoop& loop) { loop.onFocusGained(); });
+        whileProductRuns([] { callProductLoop([](qm::ProductLoop& loop) { loop.onFocusGained(); }); });
         break;
     case WM_KILLFOCUS:
-        onKillFocus();
+        whileProductRuns([] { onKillFocus(); });
         break;
     case WM_CLOSE:
         return onClose(window);
@@ -134,14 +137,16 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         return 0;
     case WM_COPYDATA:
         return onCopyData(window, reinterpret_cast<HWND>(wParam), reinterpret_cast<const COPYDATASTRUCT*>(lParam),
-                          resetThroughProduct);
+                          onOwnerReset);
     case WM_CHAR:
-        onChar(wParam);
+        whileProductRuns([&] { onChar(wParam); });
         break;
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
-        applyClickFocusRule(window);
-        forwardEvent(window, message, wParam, lParam);
+        whileProductRuns([&] {
+            applyClickFocusRule(window);
+            forwardEvent(window, message, wParam, lParam);
+        });
         break;
     case WM_WINDOWPOSCHANGED:
     case WM_INPUT:
@@ -155,13 +160,18 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_MBUTTONDOWN:
     case WM_MBUTTONUP:
     case WM_MOUSEWHEEL:
-        forwardEvent(window, message, wParam, lParam);
+        whileProductRuns([&] { forwardEvent(window, message, wParam, lParam); });
         break;
     case WM_ENTERSIZEMOVE:
         inSizeMove = true;
         break;
     case WM_EXITSIZEMOVE:
-        onExitSizeMove(window);
+        inSizeMove = false;
+        whileProductRuns([&] { resizeToClient(window); });
+        break;
+    case WM_TIMER:
+        if (wParam == kCheckWaitTimer)
+            onCheckWaitElapsed(window);
         break;
     case kPrivateMessage:
         onLifecycleMessage(window, wParam, lParam);

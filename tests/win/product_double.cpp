@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "main_window_proc.h"
+#include "run_lifecycle.h"
 #include "qm/owner_protocol.h"
 
 CallRecord productCalls;
@@ -69,11 +70,13 @@ BoundProduct::BoundProduct(FakeLoop* loop, int fullScreen) {
         delegate_.loop = loop;
         activeDelegate.store(&delegate_);
     }
+    startRunForTest();
 }
 
 BoundProduct::~BoundProduct() {
     activeDelegate.store(nullptr);
     unbindEntryPoints();
+    beginRun();  // the next window's product has not started
 }
 
 HWND createMainWindowForTest(LONG_PTR userData) {

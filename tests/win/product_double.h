@@ -47,8 +47,8 @@ public:
 };
 
 // Binds the recording doubles for the event entry points (qmIsFullScreen
-// answers `fullScreen`) and, with `loop`, makes a delegate active.
-// Everything is unbound again on destruction.
+// answers `fullScreen`) and, with `loop`, makes a delegate active; the run
+// is then taken as started. Everything is unbound again on destruction.
 class BoundProduct {
 public:
     explicit BoundProduct(FakeLoop* loop = nullptr, int fullScreen = 0);
