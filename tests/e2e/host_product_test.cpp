@@ -128,10 +128,7 @@ TEST(HostProduct, ACheckCompletedInsideQmUpdateSystemStartsTheProduct) {
 TEST(HostProduct, AQuitMessageFromElsewhereIsIgnored) {
     HostFixture host("e2eforeignquit");
     LineWatch watch;
-    DebugRunOptions options;
-    options.timeoutMs = HostFixture::kStartedRunTimeoutMs;
-    options.onLine = watch.hook();
-    auto running = host.start("-log_flags IWE", "testproduct", options);
+    auto running = startWatched(host, "-log_flags IWE", watch);
     HWND window = host.waitForRunningProduct();
     ASSERT_NE(nullptr, window);
     PostThreadMessageW(GetWindowThreadProcessId(window, nullptr), WM_QUIT, 5, 0);

@@ -4,7 +4,6 @@
 
 #include <cstdio>
 
-#include <chrono>
 #include <string>
 
 #include "host_fixture.h"
@@ -59,21 +58,6 @@ TEST(HostResetSoak, AHundredResetsInARowRestartTheProductEachTimeAndPileNothingU
     EXPECT_EQ(static_cast<size_t>(resets + 1), owner.stateCount(1));
 }
 
-size_t productSaidExactly(const DebugRun& run, const std::string& line) {
-    size_t count = 0;
-    for (const std::string& said : productLines(run))
-        count += said == line;
-    return count;
-}
-
-int sceneOfInit(const std::string& line) {
-    int scene = -1;
-    const size_t at = line.find(" scene=");
-    if (at != std::string::npos)
-        std::sscanf(line.c_str() + at, " scene=%d", &scene);
-    return scene;
-}
-
 // Rounds of owner doResets in bursts against a product that stops slowly
 // (each stop waits for the test's gate, opened once the round's burst and
 // forged messages are in), then a doReset with a close right behind it. No
@@ -88,10 +72,7 @@ TEST(HostResetSoak, OwnerBurstsClosesAndForgedMessagesAgainstSlowStops) {
     ASSERT_NE(nullptr, gate);
     ScopedEnvironment product({{"QMTP_ON_START", "ready"}, {"QMTP_ON_STOP", "gate=" + gateName}});
     LineWatch watch;
-    DebugRunOptions options;
-    options.timeoutMs = 30 * 60 * 1000;
-    options.onLine = watch.hook();
-    auto running = host.start("-owner " + owner.handleText() + " -log_flags IWE", "testproduct", options);
+    auto running = startWatched(host, "-owner " + owner.handleText() + " -log_flags IWE", watch, 30 * 60 * 1000);
     HWND window = host.waitForRunningProduct();
     ASSERT_NE(nullptr, window);
     std::vector<std::string> sent;
@@ -109,21 +90,10 @@ TEST(HostResetSoak, OwnerBurstsClosesAndForgedMessagesAgainstSlowStops) {
         PostMessageW(window, WM_USER, 0x4324, 0x1234);
         PostMessageW(window, WM_USER, 0x1234, 77777);
         SetEvent(gate);
-        const auto settled = [latest](const std::vector<std::string>& lines) {
-            bool started = false;
-            for (const std::string& line : lines) {
-                if (line.rfind("T|qmInit ", 0) == 0)
-                    started = sceneOfInit(line) == latest;
-                else if (started && line.rfind("T|qmStart", 0) == 0)
-                    return true;
-            }
-            return false;
-        };
-        bool done = false;
-        for (int second = 0; second < 600 && !done; ++second)
-            done = watch.waitUntil(settled, 1000) ||
-                   running.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready;
-        ASSERT_TRUE(done) << "round " << round;
+        ASSERT_TRUE(waitUntilSettledOrEnded(
+            watch, running,
+            [latest](const std::vector<std::string>& lines) { return startedWithScene(lines, latest); }, 600))
+            << "round " << round;
     }
     // A close right behind a doReset: it follows the reset, which ends
     // with the window.
@@ -132,9 +102,7 @@ TEST(HostResetSoak, OwnerBurstsClosesAndForgedMessagesAgainstSlowStops) {
     PostMessageW(window, WM_CLOSE, 0, 0);
     const DebugRun run = running.get();
     CloseHandle(gate);
-    std::string log;
-    for (const std::string& line : run.lines)
-        log += line;
+    const std::string log = allLines(run);
     EXPECT_EQ(0u, run.exitCode) << log;
     EXPECT_FALSE(run.timedOut);
     for (const DebugFault& fault : run.faults)

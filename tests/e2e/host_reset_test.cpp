@@ -2,9 +2,6 @@
 // close, and failing.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdio>
-
 #include "host_fixture.h"
 #include "line_watch.h"
 #include "owner_window.h"
@@ -123,15 +120,6 @@ TEST(HostReset, AnotherProductIsStartedFromItsOwnKeyInTheSameWindow) {
     EXPECT_EQ(1u, productSaidCount(run, "qmUpdateSystem "));  // the new key skips the check
 }
 
-// The scene of a "-scene N" text or of a record's description, -1 without one.
-int sceneOf(const std::string& text) {
-    const size_t at = text.rfind("scene");
-    int scene = -1;
-    if (at != std::string::npos)
-        std::sscanf(text.c_str() + at, "scene%*[= ]%d", &scene);
-    return scene;
-}
-
 TEST(HostReset, ABurstFromSeveralThreadsRunsOneResetAtATime) {
     const size_t burst = 8;
     const std::string ran = "I|QMStandAlone::_reset:incompatible parameters:";
@@ -140,10 +128,8 @@ TEST(HostReset, ABurstFromSeveralThreadsRunsOneResetAtATime) {
     HostFixture host("e2eresetburst");
     ScopedEnvironment product({{"QMTP_ON_START", "burst=" + std::to_string(burst)}});
     LineWatch watch;
-    DebugRunOptions options;
-    options.timeoutMs = 300000;  // a few resets, each loading 36 libraries under the emulator
-    options.onLine = watch.hook();
-    auto running = host.start("-log_flags IWE", "testproduct", options);
+    // A few resets, each loading 36 libraries under the emulator.
+    auto running = startWatched(host, "-log_flags IWE", watch, 300000);
     HWND window = host.waitForWindow();
     ASSERT_NE(nullptr, window);
     // Every request is taken once: the first starts the reset, those taken
@@ -164,17 +150,10 @@ TEST(HostReset, ABurstFromSeveralThreadsRunsOneResetAtATime) {
         return resets == 1 + (waited > 0 ? 1 : 0) && lastStart > lastReset &&
                1 + waited + linesStartingWith(lines, passedBy).size() == burst;
     };
-    // A host that ended meanwhile (it crashed) settles nothing: stop waiting.
-    bool done = false;
-    for (int second = 0; second < 240 && !done; ++second)
-        done = watch.waitUntil(settled, 1000) ||
-               running.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready;
-    EXPECT_TRUE(done);
+    EXPECT_TRUE(waitUntilSettledOrEnded(watch, running, settled, 240));
     PostMessageW(window, WM_CLOSE, 0, 0);
     const DebugRun run = running.get();
-    std::string log;
-    for (const std::string& line : run.lines)
-        log += line;
+    const std::string log = allLines(run);
     EXPECT_EQ(0u, run.exitCode) << log;
     EXPECT_FALSE(run.timedOut);
     for (const DebugFault& fault : run.faults)
@@ -205,37 +184,19 @@ TEST(HostReset, AnOwnersBurstEndsWithTheLatest) {
     OwnerWindow owner;
     ScopedEnvironment product({{"QMTP_ON_START", "ready"}});
     LineWatch watch;
-    DebugRunOptions options;
-    options.timeoutMs = 300000;
-    options.onLine = watch.hook();
-    auto running = host.start("-owner " + owner.handleText() + " -log_flags IWE", "testproduct", options);
+    auto running = startWatched(host, "-owner " + owner.handleText() + " -log_flags IWE", watch, 300000);
     HWND window = host.waitForRunningProduct();
     ASSERT_NE(nullptr, window);
     ASSERT_TRUE(owner.waitForState(1, 60000));
     const std::vector<std::string> texts = {"-scene 11", "-scene 12", "-scene 13", "-scene 14"};
     for (const std::string& text : texts)
         EXPECT_EQ(1, owner.send(window, 4, text.c_str(), static_cast<DWORD>(text.size() + 1)));
-    // Settled once the product started with the latest and nothing is held.
-    const auto settled = [](const std::vector<std::string>& lines) {
-        bool latest = false;
-        for (const std::string& line : lines) {
-            if (line.rfind("T|qmInit ", 0) == 0)
-                latest = line.find(" scene=14 ") != std::string::npos;
-            else if (latest && line.rfind("T|qmStart", 0) == 0)
-                return true;
-        }
-        return false;
-    };
-    bool done = false;
-    for (int second = 0; second < 240 && !done; ++second)
-        done = watch.waitUntil(settled, 1000) ||
-               running.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready;
-    EXPECT_TRUE(done);
+    // Settled once the product started with the latest.
+    EXPECT_TRUE(waitUntilSettledOrEnded(
+        watch, running, [](const std::vector<std::string>& lines) { return startedWithScene(lines, 14); }, 240));
     PostMessageW(window, WM_CLOSE, 0, 0);
     const DebugRun run = running.get();
-    std::string log;
-    for (const std::string& line : run.lines)
-        log += line;
+    const std::string log = allLines(run);
     EXPECT_EQ(0u, run.exitCode) << log;
     EXPECT_TRUE(productSaidLines(run, "outside run").empty()) << log;
     const std::vector<std::string> inits = productSaidLines(run, "qmInit ");
@@ -245,13 +206,13 @@ TEST(HostReset, AnOwnersBurstEndsWithTheLatest) {
     for (const std::string& text : texts) {
         // Passed to the product at most once; one that never was is said to
         // be held, and only an earlier than the latest may be replaced.
-        const size_t passed = productSaidCount(run, "qmReset " + text);
+        const size_t passed = productSaidExactly(run, "qmReset " + text);
         EXPECT_LE(passed, 1u) << text << log;
         if (passed == 0) {
             EXPECT_TRUE(run.hasLine("I|doReset held for the next product: " + text + "\n")) << text << log;
         }
     }
-    EXPECT_EQ(1u, productSaidCount(run, "qmReset -scene 14")) << log;
+    EXPECT_EQ(1u, productSaidExactly(run, "qmReset -scene 14")) << log;
 }
 
 TEST(HostReset, ACloseDuringResetsEndsTheProcessCleanly) {

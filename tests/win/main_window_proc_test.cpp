@@ -228,16 +228,10 @@ TEST_F(MainWindowProc, NothingReachesTheProductBeforeItsStart) {
     EXPECT_EQ(Calls{"qmWinEvent 0100 handled=0"}, productCalls.calls());
 }
 
-HANDLE stopMayEnd = nullptr;
-
 TEST_F(MainWindowProc, NothingReachesAStoppingProduct) {
     FakeLoop loop;
     BoundProduct product(&loop);
-    stopMayEnd = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    entryPoints.qmStop.store([] {
-        productCalls.add("qmStop");
-        WaitForSingleObject(stopMayEnd, INFINITE);
-    });
+    GatedStop stop;
     send(WM_KEYDOWN, 'A', 0);
     send(WM_CLOSE);
     EXPECT_TRUE(pumpMessagesUntil([] { return productCalls.count("qmStop") == 1; }, 5000));
@@ -247,11 +241,10 @@ TEST_F(MainWindowProc, NothingReachesAStoppingProduct) {
     send(WM_SETFOCUS);
     send(WM_LBUTTONDOWN, MK_LBUTTON, 0);
     send(WM_CLOSE);
-    SetEvent(stopMayEnd);
+    stop.release();
     // The window's own end (WM_WINDOWPOSCHANGED and the rest) reaches nothing either.
     EXPECT_TRUE(pumpMessagesUntil([&] { return !IsWindow(window); }, 5000));
     EXPECT_EQ((Calls{"qmWinEvent 0100 handled=0", "canClose", "qmStop"}), productCalls.calls());
-    CloseHandle(stopMayEnd);
 }
 
 // Only the delegate of the running product counts: a late call of an

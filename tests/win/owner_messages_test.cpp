@@ -106,25 +106,18 @@ TEST_F(OwnerMessages, DoResetBeforeTheProductStartedIsHeldForIt) {
     EXPECT_EQ(std::vector<std::string>{"qmReset -scene 2"}, productCalls.calls());
 }
 
-HANDLE stopMayEnd = nullptr;
-
 // Once the product's stop for a close began, a doReset is answered 0.
 TEST_F(OwnerMessages, DoResetWhileTheHostClosesIsRefused) {
     FakeLoop loop;
     BoundProduct product(&loop);
-    stopMayEnd = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    entryPoints.qmStop.store([] {
-        productCalls.add("qmStop");
-        WaitForSingleObject(stopMayEnd, INFINITE);
-    });
+    GatedStop stop;
     SendMessageW(main, WM_CLOSE, 0, 0);
     const char text[] = "-scene 3";
     EXPECT_EQ(0, owner.send(main, kCommandDoReset, text, sizeof text));
     EXPECT_EQ(1u, log.linesStartingWith("W|doReset refused: the host is closing").size());
-    SetEvent(stopMayEnd);
+    stop.release();
     EXPECT_TRUE(pumpMessagesUntil([&] { return !IsWindow(main); }, 5000));
     EXPECT_EQ(0u, productCalls.count("qmReset -scene 3"));
-    CloseHandle(stopMayEnd);
 }
 
 TEST_F(OwnerMessages, OtherCommandsAreRefused) {

@@ -79,6 +79,28 @@ BoundProduct::~BoundProduct() {
     beginRun();  // the next window's product has not started
 }
 
+namespace {
+HANDLE stopMayEnd = nullptr;
+}  // namespace
+
+GatedStop::GatedStop() {
+    stopMayEnd = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    entryPoints.qmStop.store([] {
+        productCalls.add("qmStop");
+        WaitForSingleObject(stopMayEnd, INFINITE);
+    });
+}
+
+GatedStop::~GatedStop() {
+    release();
+    entryPoints.qmStop.store(nullptr);
+    CloseHandle(stopMayEnd);
+}
+
+void GatedStop::release() {
+    SetEvent(stopMayEnd);
+}
+
 HWND createMainWindowForTest(LONG_PTR userData) {
     static const std::wstring className = qm::windowClassNameFor("tests");
     static const ATOM registered = [] {

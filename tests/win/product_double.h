@@ -58,5 +58,14 @@ private:
     FakeDelegate delegate_;
 };
 
+// Binds a qmStop that records "qmStop" and then waits until release(): a
+// stop as long as the test wants. Released on destruction at the latest.
+class GatedStop {
+public:
+    GatedStop();
+    ~GatedStop();
+    void release();
+};
+
 // The main window class of the host, registered once for the tests.
 HWND createMainWindowForTest(LONG_PTR userData = 0);
