@@ -11,6 +11,7 @@ void Lifecycle::end(int exitCode) {
     ownerResetHeld_ = false;
     closeWaits_ = false;
     awaitedCheck_ = 0;
+    checkCalling_ = false;
     heldChecks_.clear();
 }
 
@@ -61,6 +62,19 @@ Lifecycle::Steps Lifecycle::resetFinished(unsigned check) {
 
 void Lifecycle::checkStarted(unsigned check) {
     awaitedCheck_ = check;
+    checkCalling_ = true;
+}
+
+Lifecycle::Steps Lifecycle::checkCallReturned() {
+    Steps steps;
+    if (!checkCalling_)
+        return steps;
+    checkCalling_ = false;
+    std::vector<unsigned> held;
+    held.swap(heldChecks_);
+    for (unsigned completed : held)
+        takeCheck(completed, steps);
+    return steps;
 }
 
 void Lifecycle::takeCheck(unsigned check, Steps& steps) {
@@ -82,8 +96,8 @@ void Lifecycle::takeCheck(unsigned check, Steps& steps) {
 
 Lifecycle::Steps Lifecycle::checkDone(unsigned check) {
     Steps steps;
-    if (phase_ == LifecyclePhase::Resetting)
-        heldChecks_.push_back(check);  // judged once the reset says which check it started
+    if (phase_ == LifecyclePhase::Resetting || checkCalling_)
+        heldChecks_.push_back(check);  // judged once the reset or qmUpdateSystem is done
     else if (phase_ != LifecyclePhase::Closing && phase_ != LifecyclePhase::Ended)
         takeCheck(check, steps);
     return steps;

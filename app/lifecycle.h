@@ -71,9 +71,13 @@ public:
     // its initialize started, 0 when the reset failed.
     Steps resetFinished(unsigned check);
 
-    // Update check `check` is about to be handed to the product (start-up,
-    // on the main thread): its completion starts the product.
+    // Update check `check` is about to be handed to the product's
+    // qmUpdateSystem (start-up, on the main thread): its completion starts
+    // the product, once that call returned (the library is in use until
+    // then, also when the product completes the check inside it).
     void checkStarted(unsigned check);
+    // qmUpdateSystem returned: a completion that came meanwhile is taken now.
+    Steps checkCallReturned();
 
     // The update-check-done message of check `check` arrived.
     Steps checkDone(unsigned check);
@@ -132,5 +136,6 @@ private:
     bool ownerResetHeld_ = false;       // an owner's doReset waits for the next start
     bool closeWaits_ = false;           // a close was accepted during the check, the start or a reset
     unsigned awaitedCheck_ = 0;
-    std::vector<unsigned> heldChecks_;  // completions that came while a reset ran
+    bool checkCalling_ = false;         // start-up's qmUpdateSystem has not returned yet
+    std::vector<unsigned> heldChecks_;  // completions that came while a reset ran or qmUpdateSystem did
 };

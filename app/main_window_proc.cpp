@@ -56,17 +56,22 @@ void resizeToClient(HWND window) {
     resizeProduct(client.right, client.bottom);
 }
 
+void onSetFocus() {
+    callProductLoop([](qm::ProductLoop& loop) { loop.onFocusGained(); });
+}
+
 void onKillFocus() {
     if (productHasFocus())
         callProductLoop([](qm::ProductLoop& loop) { loop.onFocusLost(); });
 }
 
 // A click into the window gives it the focus when the product has none.
-void applyClickFocusRule(HWND window) {
+void onButtonDown(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (activeDelegate.load() && !productHasFocus()) {
         SetFocus(window);
         callProductLoop([](qm::ProductLoop& loop) { loop.onFocusGained(); });
     }
+    forwardEvent(window, message, wParam, lParam);
 }
 
 void onEraseBackground(HWND window, HDC dc) {
@@ -102,8 +107,6 @@ void onShowCursor(WPARAM savedPosition) {
     SetCursorPos(position->x, position->y);
 }
 
-}  // namespace
-
 // The one gate of the window's events: a handler that reaches the product
 // runs only while the product may be called (after its qmStart returned,
 // before its stop began). The lifecycle decides, on this thread.
@@ -112,6 +115,8 @@ void whileProductRuns(Handler&& handler) {
     if (productMayBeCalled())
         handler();
 }
+
+}  // namespace
 
 LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
@@ -125,7 +130,7 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         whileProductRuns([&] { onSize(wParam, lParam); });
         break;
     case WM_SETFOCUS:
-        whileProductRuns([] { callProductLoop([](qm::ProductLoop& loop) { loop.onFocusGained(); }); });
+        whileProductRuns([] { onSetFocus(); });
         break;
     case WM_KILLFOCUS:
         whileProductRuns([] { onKillFocus(); });
@@ -143,10 +148,7 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         break;
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
-        whileProductRuns([&] {
-            applyClickFocusRule(window);
-            forwardEvent(window, message, wParam, lParam);
-        });
+        whileProductRuns([&] { onButtonDown(window, message, wParam, lParam); });
         break;
     case WM_WINDOWPOSCHANGED:
     case WM_INPUT:

@@ -300,6 +300,11 @@ void awaitUpdateCheck() {
         lifecycle.checkStarted(lastStartedUpdateCheck());
 }
 
+void updateCheckCallReturned() {
+    if (onMainThread())
+        PostMessageA(mainWindow.load(), kPrivateMessage, kUpdateCheckCallReturned, 0);
+}
+
 void requestReset(const void* from, const char* text) {
     {
         std::lock_guard<std::mutex> lock(requestsMutex);
@@ -356,6 +361,10 @@ void onLifecycleMessage(HWND window, WPARAM code, LPARAM lParam) {
         if (QMStandAlone::fromWindow(window))
             runSteps(window, lifecycle.checkDone(static_cast<unsigned>(lParam)));
         break;
+    case kUpdateCheckCallReturned:
+        if (QMStandAlone::fromWindow(window))
+            runSteps(window, lifecycle.checkCallReturned());
+        break;
     case kResetRequested:
         takeResetRequests(window);
         break;
@@ -410,6 +419,7 @@ void endRun() {
 void startRunForTest() {
     if (lifecycle.phase() == LifecyclePhase::Checking) {
         lifecycle.checkStarted(1);
+        lifecycle.checkCallReturned();
         lifecycle.checkDone(1);
     }
     runSteps(mainWindow.load(), lifecycle.productStarted());

@@ -17,6 +17,9 @@ bool productMayBeCalled();
 // that comes while the product's qmUpdateSystem still runs is not lost; on
 // the reset worker the reset's own report names the check.
 void awaitUpdateCheck();
+// initialize's qmUpdateSystem returned; on the main thread a completion that
+// came meanwhile is taken from the main loop.
+void updateCheckCallReturned();
 
 // A reset request from the product through delegate `from`, on any thread:
 // queued, in order, for the main thread, which passes by a delegate that is

@@ -67,13 +67,13 @@ bool QMStandAlone::initialize() {
     InvalidateRect(window, nullptr, TRUE);
     debugLog(kLogDebug, "QMStandAlone::initialize:window %ux%u", width, height);
 
+    // Awaited before the product has it, and taken once qmUpdateSystem has
+    // returned: the product may complete it inside that call (and pump
+    // messages there).
     const QMUpdateCheckDoneFn checkDone = expectUpdateCheckDone();
-    // Awaited before the product has it: it may complete the check before
-    // qmUpdateSystem returns (and pump messages meanwhile).
     awaitUpdateCheck();
-    if (!checkDone)
-        debugLog(kLogError, "No update-check completion is free: the check is skipped");
     if (!checkDone) {
+        debugLog(kLogError, "No update-check completion is free: the check is skipped");
         completeUpdateCheckNow();
     } else if (skipUpdates) {
         checkDone();
@@ -98,5 +98,6 @@ bool QMStandAlone::initialize() {
             checkDone();
         }
     }
+    updateCheckCallReturned();
     return true;
 }

@@ -27,6 +27,8 @@ struct Event {
         CloseWorkerDone,
         CheckWaitEnded,   // the bound of a close's wait for the check elapsed
         WorkerNotStarted,
+        CheckStarted,     // check `number` is handed to qmUpdateSystem
+        CheckCallReturned,  // qmUpdateSystem returned
         RunEnded,         // the window went
         Probe,            // may the product be called now, and may the main loop end
     } kind;
@@ -46,6 +48,8 @@ Event closeWorkerDone() { return {Event::CloseWorkerDone, ""}; }
 Event checkWaitEnded() { return {Event::CheckWaitEnded, ""}; }
 Event workerNotStarted() { return {Event::WorkerNotStarted, ""}; }
 Event runEnded() { return {Event::RunEnded, ""}; }
+Event checkStarted(int check) { return {Event::CheckStarted, "", check}; }
+Event checkCallReturned() { return {Event::CheckCallReturned, ""}; }
 Event probe() { return {Event::Probe, ""}; }
 
 // What came out of the whole sequence, in order: the answers to requests,
@@ -103,6 +107,8 @@ std::vector<std::string> drive(Lifecycle& machine, const std::vector<Event>& eve
         case Event::CheckWaitEnded: note(machine.checkWaitEnded()); break;
         case Event::WorkerNotStarted: note(machine.workerNotStarted()); break;
         case Event::RunEnded: machine.runEnded(); break;
+        case Event::CheckStarted: machine.checkStarted(static_cast<unsigned>(event.number)); break;
+        case Event::CheckCallReturned: note(machine.checkCallReturned()); break;
         case Event::Probe:
             out.push_back(std::string(machine.productMayBeCalled() ? "calls" : "no calls") +
                           (machine.ended() ? ", loop ends " + std::to_string(machine.exitCode()) : ""));
@@ -114,7 +120,7 @@ std::vector<std::string> drive(Lifecycle& machine, const std::vector<Event>& eve
 
 struct LifecycleCase {
     const char* name;
-    std::vector<Event> events;  // after start-up's check 1 was started
+    std::vector<Event> events;  // after start-up's check 1 was handed to qmUpdateSystem, which returned
     std::vector<std::string> steps;
     Phase phase;
 };
@@ -183,7 +189,15 @@ const LifecycleCase kCases[] = {
      {checkDone(1), endRun(-1), close(), ownerReset("x"), probe()},
      {"evaluate 1", "quit -1", "doReset refused", "no calls, loop ends -1"}, Phase::Ended},
 
-    // 5. The worker of a waiting reset that cannot start: the product that
+    // 5. The check is awaited before qmUpdateSystem has it: a completion made
+    // inside that call is taken once it returned, not lost as stale.
+    {"ACompletionInsideQmUpdateSystemIsTakenOnceItReturned",
+     {checkStarted(2), checkDone(2), probe(), checkCallReturned(), checkCallReturned(), checkDone(2)},
+     {"no calls", "evaluate 2", "stale 2/0"}, Phase::Starting},
+    {"ACloseWhileQmUpdateSystemRunsWaitsForItsReturn",
+     {checkStarted(2), checkDone(2), close(), checkCallReturned()},
+     {"awaitCheck", "release 2", "destroy"}, Phase::Ended},
+    // The worker of a waiting reset that cannot start: the product that
     // runs goes on, and a close still stops it.
     {"AResetWorkerThatDidNotStartLeavesTheProductRunning",
      {checkDone(1), reset("a"), started(), workerNotStarted(), probe(), close(), closeAccepted()},
@@ -250,6 +264,7 @@ TEST_P(LifecycleTable, StepsAndPhase) {
     const LifecycleCase& c = GetParam();
     Lifecycle machine;
     machine.checkStarted(1);
+    machine.checkCallReturned();
     EXPECT_EQ(c.steps, drive(machine, c.events));
     EXPECT_EQ(static_cast<int>(c.phase), static_cast<int>(machine.phase()));
 }

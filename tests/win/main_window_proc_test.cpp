@@ -196,6 +196,7 @@ TEST_F(MainWindowProc, ACloseDuringTheUpdateCheckWaitsForItsCompletion) {
     mainWindow.store(window);
     const QMUpdateCheckDoneFn checkDone = expectUpdateCheckDone();
     awaitUpdateCheck();
+    updateCheckCallReturned();
     LogCapture info(kLogInfo);
     send(WM_CLOSE);
     pumpMessagesFor(50);

@@ -68,6 +68,7 @@ std::vector<std::string> failedStartBoxes(const FailedStartCase& c) {
     MessageBoxWatcher watcher;
     expectUpdateCheckDone()();
     awaitUpdateCheck();
+    updateCheckCallReturned();
     MSG message;
     while (PeekMessageW(&message, window, kPrivateMessage, kPrivateMessage, PM_REMOVE))
         DispatchMessageW(&message);
