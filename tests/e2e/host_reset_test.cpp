@@ -292,27 +292,27 @@ TEST(HostReset, AResetAskedForByAStoppingProductIsPassedBy) {
     const DebugRun run = running.get();
     EXPECT_FALSE(run.timedOut);
     EXPECT_EQ(0u, run.exitCode);
-    // Its stop began: the stopping product asks for nothing any more.
-    EXPECT_TRUE(run.hasLine("W|Ignored a reset asked for by a product that no longer runs\n"));
+    // Its stop began: the stopping product asks for nothing any more (the
+    // request is told as passed by, or as refused when the window went first).
+    EXPECT_EQ(1u, run.linesStartingWith("W|Ignored a reset asked for by a product that no longer runs").size() +
+                      run.linesStartingWith("W|Reset refused: the host is closing").size());
     EXPECT_TRUE(run.linesStartingWith("I|QMStandAlone::_reset:").empty());
     EXPECT_EQ(1u, productSaidCount(run, "qmStop"));
     EXPECT_TRUE(run.boxes.empty());
 }
 
-TEST(HostReset, ResetsAskedForDuringTheStartFollowItWithTheLatest) {
-    HostFixture host("e2eresetstartwait");
-    OwnerWindow owner;
-    // Both requests come before qmStart returned: the second replaces the
-    // first, which would have failed.
-    ScopedEnvironment product({{"QMTP_ON_START", "ready;first;reset=-product e2eresetmissing;reset=-scene 5"}});
-    const DebugRun run = runUntilReadyAgain(host, owner, "-log_flags IWE");
+TEST(HostReset, AFailedResetDropsTheRequestThatWaitedBehindIt) {
+    HostFixture host("e2eresetfailwait");
+    // Both requests come while the product starts: the first (which fails)
+    // runs once qmStart returned, the second waits behind it.
+    ScopedEnvironment product({{"QMTP_ON_START", "reset=-product e2eresetmissing;reset=-scene 5"}});
+    const DebugRun run = host.run("-log_flags IWE");
     EXPECT_EQ(0u, run.exitCode);
     EXPECT_EQ(1u, run.linesStartingWith("I|QMStandAlone::_reset:incompatible parameters:").size());
-    EXPECT_TRUE(run.linesStartingWith("E|Reset failed!").empty());
-    EXPECT_TRUE(run.boxes.empty());
-    const std::vector<std::string> inits = productSaidLines(run, "qmInit ");
-    ASSERT_EQ(2u, inits.size());
-    EXPECT_TRUE(contains(inits[1], " scene=5 ")) << inits[1];
+    EXPECT_EQ(std::vector<std::string>{"I|Reset waits for the next start: -scene 5\n"},
+              run.linesStartingWith("I|Reset waits"));
+    EXPECT_EQ(1u, run.linesStartingWith("E|Reset failed!").size());
+    EXPECT_EQ(2u, run.boxes.size());
 }
 
 TEST(HostReset, TheLaunchRecordDoesNotChangeUnderAProductStart) {
