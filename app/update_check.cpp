@@ -15,10 +15,10 @@ namespace {
 // Each update check gets a completion function of its own, which posts the
 // number of that check: a product only gets a function, so this is what
 // ties a late completion of an earlier run's check to its run. A function
-// belongs to one check from the check's start until it is called, once; a
-// new check takes a free one, in turn. So a function never posts the number
-// of a check it was not handed for, and none is handed out while an earlier
-// check may still call it.
+// belongs to one check from the check's start until it is called, once;
+// then it is free, and a new check takes a free one, in turn. So no two
+// checks that may still complete share a function, and check numbers never
+// repeat; a repeated call posts nothing while its function is free.
 constexpr unsigned kCompletionSlots = 16;
 std::atomic<unsigned> checkOfSlot[kCompletionSlots];  // 0: free
 std::atomic<unsigned> lastCheck{0};  // 0: none yet

@@ -143,10 +143,7 @@ TEST(HostProduct, AQuitMessageFromElsewhereIsIgnored) {
 TEST(HostProduct, ForgedPrivateMessagesFromAnotherProcessChangeNothing) {
     HostFixture host("e2eforged");
     LineWatch watch;
-    DebugRunOptions options;
-    options.timeoutMs = HostFixture::kStartedRunTimeoutMs;
-    options.onLine = watch.hook();
-    auto running = host.start("-log_flags we", "testproduct", options);
+    auto running = startWatched(host, "-log_flags we", watch);
     HWND window = host.waitForRunningProduct();
     ASSERT_NE(nullptr, window);
     PostMessageW(window, WM_USER, 0x1234, 0);

@@ -90,10 +90,12 @@ TEST(HostResetSoak, OwnerBurstsClosesAndForgedMessagesAgainstSlowStops) {
         PostMessageW(window, WM_USER, 0x4324, 0x1234);
         PostMessageW(window, WM_USER, 0x1234, 77777);
         SetEvent(gate);
-        ASSERT_TRUE(waitUntilSettledOrEnded(
-            watch, running,
-            [latest](const std::vector<std::string>& lines) { return startedWithScene(lines, latest); }, 600))
-            << "round " << round;
+        if (!waitUntilSettledOrEnded(
+                watch, running,
+                [latest](const std::vector<std::string>& lines) { return startedWithScene(lines, latest); }, 600)) {
+            ADD_FAILURE() << "round " << round << " did not settle";
+            break;
+        }
     }
     // A close right behind a doReset: it follows the reset, which ends
     // with the window.
