@@ -21,9 +21,12 @@ public:
         PostMessageA(mainWindow.load(), kShowCursorMessage, reinterpret_cast<WPARAM>(restoreAt), 0);
     }
 
-    void close() override { PostMessageA(mainWindow.load(), WM_CLOSE, 0, 0); }
+    // The main thread passes by a delegate that is no longer active.
+    void close(const void* from) override {
+        PostMessageA(mainWindow.load(), kPrivateMessage, kProductQuits, reinterpret_cast<LPARAM>(from));
+    }
 
-    void reset(const char* parameters) override { requestReset(parameters); }
+    void reset(const void* from, const char* parameters) override { requestReset(from, parameters); }
 
     void setFullScreen(bool on) override {
         unsigned int ignoredWidth = 0;

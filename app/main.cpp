@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "crash_reporting.h"
+#include "debug_log.h"
 #include "host_state.h"
 #include "command_line.h"
 #include "launch_platform.h"
@@ -42,7 +43,7 @@ void registerRawMouseInput(HWND window) {
 // Tells the running product when the system is low on memory, after every
 // message the loop takes.
 void passOnLowMemory(const QMStandAlone& application, BOOL& lowMemory) {
-    if (!activeDelegate.load())
+    if (!productMayBeCalled())
         return;
     if (QueryMemoryResourceNotification(application.lowMemoryNotification.get(), &lowMemory) && lowMemory)
         callProductLoop([](qm::ProductLoop& loop) { loop.onLowMemory(); });
@@ -72,7 +73,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
         MessageBoxA(nullptr, "Unable to initialize application.\nProgram aborted.", "Error", MB_ICONERROR);
         return -1;
     }
-    awaitUpdateCheck();
 
     application->backgroundBrush.reset(CreateSolidBrush(RGB(0, 0, 0)));
     HACCEL accelerators = LoadAcceleratorsA(instance, MAKEINTRESOURCEA(application->menuId));
@@ -80,7 +80,18 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
 
     BOOL lowMemory = FALSE;
     MSG message;
-    while (GetMessageW(&message, nullptr, 0, 0)) {
+    for (;;) {
+        const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+        if (got == -1)
+            break;
+        if (got == 0) {
+            // The run ends by its own quit message; one from elsewhere would
+            // unload a running product under its threads.
+            if (runHasEnded())
+                break;
+            debugLog(kLogWarning, "Ignored a quit message: the run has not ended");
+            continue;
+        }
         if (!TranslateAcceleratorW(message.hwnd, accelerators, &message)) {
             TranslateMessage(&message);
             DispatchMessageW(&message);
@@ -93,5 +104,5 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     if (crashReporting)
         uninstallCrashReporting();
     application.reset();
-    return static_cast<int>(message.wParam);
+    return runExitCode();
 }

@@ -54,21 +54,14 @@ void onSize(WPARAM kind, LPARAM size) {
         resizeProduct(LOWORD(size), HIWORD(size));
 }
 
-void resizeProductToClient(HWND window) {
+void resizeToClient(HWND window) {
     RECT client = {};
     GetClientRect(window, &client);
     resizeProduct(client.right, client.bottom);
 }
 
-void onExitSizeMove(HWND window) {
-    inSizeMove = false;
-    resizeProductToClient(window);
-}
-
-// A drag onto another monitor resizes the product when it ends.
-void resizeProductAfterDpiChange(HWND window) {
-    if (!inSizeMove)
-        resizeProductToClient(window);
+void onSetFocus() {
+    callProductLoop([](qm::ProductLoop& loop) { loop.onFocusGained(); });
 }
 
 void onKillFocus() {
@@ -77,15 +70,16 @@ void onKillFocus() {
 }
 
 // A click into the window gives it the focus when the product has none.
-void applyClickFocusRule(HWND window) {
+void onButtonDown(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (activeDelegate.load() && !productHasFocus()) {
         SetFocus(window);
         callProductLoop([](qm::ProductLoop& loop) { loop.onFocusGained(); });
     }
+    forwardEvent(window, message, wParam, lParam);
 }
 
 void onEraseBackground(HWND window, HDC dc) {
-    if (activeDelegate.load())
+    if (productMayBeCalled())
         return;  // the product draws the whole client area
     QMStandAlone* application = QMStandAlone::fromWindow(window);
     if (!application || !application->backgroundBrush)
@@ -114,9 +108,19 @@ void onShowCursor(WPARAM savedPosition) {
     SetCursorPos(position->x, position->y);
 }
 
-void resetThroughProduct(HWND window, const char* text) {
-    if (QMStandAlone::fromWindow(window))
-        callEntryPoint(entryPoints.qmReset, text);
+// The one gate of the window's events: a handler that reaches the product
+// runs only while the product may be called (after its qmStart returned,
+// before its stop began). The lifecycle decides, on this thread.
+template <typename Handler>
+void whileProductRuns(Handler&& handler) {
+    if (productMayBeCalled())
+        handler();
+}
+
+// A drag onto another monitor resizes the product when it ends.
+void resizeProductAfterDpiChange(HWND window) {
+    if (!inSizeMove)
+        whileProductRuns([&] { resizeToClient(window); });
 }
 
 }  // namespace
@@ -127,16 +131,16 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         beginRun();
         break;
     case WM_DESTROY:
-        PostQuitMessage(0);
+        onDestroy();
         break;
     case WM_SIZE:
-        onSize(wParam, lParam);
+        whileProductRuns([&] { onSize(wParam, lParam); });
         break;
     case WM_SETFOCUS:
-        callProductLoop([](qm::ProductLoop& loop) { loop.onFocusGained(); });
+        whileProductRuns([] { onSetFocus(); });
         break;
     case WM_KILLFOCUS:
-        onKillFocus();
+        whileProductRuns([] { onKillFocus(); });
         break;
     case WM_CLOSE:
         return onClose(window);
@@ -145,16 +149,15 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         return 0;
     case WM_COPYDATA:
         return onCopyData(window, reinterpret_cast<HWND>(wParam), reinterpret_cast<const COPYDATASTRUCT*>(lParam),
-                          resetThroughProduct);
+                          onOwnerReset);
     case WM_CHAR:
-        onChar(wParam);
+        whileProductRuns([&] { onChar(wParam); });
         break;
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
     case WM_RBUTTONDBLCLK:
-        applyClickFocusRule(window);
-        forwardEvent(window, message, wParam, lParam);
+        whileProductRuns([&] { onButtonDown(window, message, wParam, lParam); });
         break;
     case WM_WINDOWPOSCHANGED:
     case WM_INPUT:
@@ -173,7 +176,7 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_XBUTTONUP:
     case WM_XBUTTONDBLCLK:
     case WM_MOUSEHWHEEL:
-        forwardEvent(window, message, wParam, lParam);
+        whileProductRuns([&] { forwardEvent(window, message, wParam, lParam); });
         break;
     case kGetDpiScaledSizeMessage:
         return onGetDpiScaledSize(window, static_cast<UINT>(wParam), reinterpret_cast<SIZE*>(lParam));
@@ -183,7 +186,12 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         inSizeMove = true;
         break;
     case WM_EXITSIZEMOVE:
-        onExitSizeMove(window);
+        inSizeMove = false;
+        whileProductRuns([&] { resizeToClient(window); });
+        break;
+    case WM_TIMER:
+        if (wParam == kCheckWaitTimer)
+            onCheckWaitElapsed(window);
         break;
     case kPrivateMessage:
         onLifecycleMessage(window, wParam, lParam);

@@ -18,8 +18,12 @@ void sendToOwner(InterProcessCommand command, const void* payload, DWORD size) {
     envelope.lpData = const_cast<void*>(payload);
     debugLog(kLogDebug, "QMStandAlone:WM_COPYDATA SEND(%d,%d bytes)", static_cast<int>(command),
              static_cast<int>(size));
-    SendMessageTimeoutA(owner, WM_COPYDATA, reinterpret_cast<WPARAM>(main),
-                        reinterpret_cast<LPARAM>(&envelope), SMTO_NORMAL, kOwnerSendTimeoutMs, nullptr);
+    // From the main thread the report may come from inside a product call
+    // (productReady in qmStart): while it waits, no message sent to our
+    // window (an owner's doReset or close) may run there.
+    const bool fromMainThread = GetWindowThreadProcessId(main, nullptr) == GetCurrentThreadId();
+    SendMessageTimeoutA(owner, WM_COPYDATA, reinterpret_cast<WPARAM>(main), reinterpret_cast<LPARAM>(&envelope),
+                        fromMainThread ? SMTO_BLOCK : SMTO_NORMAL, kOwnerSendTimeoutMs, nullptr);
 }
 
 // The payload up to its first NUL, never reading past cbData: any process
@@ -46,7 +50,7 @@ void sendOwnerRecord(const void* block) {
 }
 
 LRESULT onCopyData(HWND window, HWND sender, const COPYDATASTRUCT* envelope,
-                   void (*reset)(HWND window, const char* text)) {
+                   LRESULT (*reset)(HWND window, const char* text)) {
     if (!envelope)
         return 0;
     debugLog(kLogDebug, "QMStandAlone:WM_COPYDATA RECEIVED(%d,%d bytes)",
@@ -60,8 +64,7 @@ LRESULT onCopyData(HWND window, HWND sender, const COPYDATASTRUCT* envelope,
     case kCommandDoReset: {
         const std::string text = payloadText(envelope);
         debugLog(kLogDebug, "QMStandAlone:doReset: %s", text.c_str());
-        reset(window, text.c_str());
-        return 1;
+        return reset(window, text.c_str());
     }
     case kCommandNone:
         return 1;

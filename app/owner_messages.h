@@ -15,6 +15,7 @@ void reportState(int32_t code);
 void sendOwnerRecord(const void* block);
 
 // Handles a WM_COPYDATA that arrived at `window`; returns the answer.
-// `reset` passes a doReset text on to the product.
+// `reset` takes a doReset text for the product and gives the answer (0 when
+// the host is closing).
 LRESULT onCopyData(HWND window, HWND sender, const COPYDATASTRUCT* envelope,
-                   void (*reset)(HWND window, const char* text));
+                   LRESULT (*reset)(HWND window, const char* text));

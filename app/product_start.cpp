@@ -14,19 +14,19 @@
 #include "product_library_loader.h"
 #include "qm_standalone.h"
 
-void startProduct(QMStandAlone& application) {
+bool startProduct(QMStandAlone& application) {
     const HWND window = mainWindow.load();
     const qm::LaunchParameters& params = application.params;
     application.library.reset(
         loadProductLibrary(params.client, application.libraryFileName, application.libraryDirectory));
     if (!application.library) {
         showCatalogueBox(params, window, kMsgCannotLoadProduct, kMsgCaptionError, kSystemModalError);
-        return;
+        return false;
     }
     // The entry-point lookup boxes show also for a cloud instance.
     if (!bindEntryPoints(application.library.get())) {
         showCatalogueBox(params, window, kMsgCannotInitialize, kMsgCaptionError, kSystemModalError);
-        return;
+        return false;
     }
     const qm::HostVersion version = readHostVersion();
     callEntryPoint(entryPoints.qmInit, &application.params, &version);
@@ -40,8 +40,11 @@ void startProduct(QMStandAlone& application) {
     SetForegroundWindow(window);
     SetActiveWindow(window);
 
+    // Active before qmStart, which may already call it; a delegate of an
+    // earlier start is passed by from here on.
     auto* delegate = QMLoopDelegateWin32::create(loopDelegateHost());
     activeDelegate.store(delegate);
     callEntryPoint(entryPoints.qmStart, static_cast<qm::QMLoopDelegate*>(delegate),
                    static_cast<int>(application.width), static_cast<int>(application.height), window, window, 0);
+    return true;
 }

@@ -4,7 +4,7 @@
 class QMStandAlone;
 
 // Loads and binds the product library, initialises the product, shows the
-// window and starts the product with a new loop delegate. A failure is told
-// in a box (none for a cloud instance) and leaves the window as it is.
-// Main thread.
-void startProduct(QMStandAlone& application);
+// window and starts the product with a new loop delegate. False when the
+// library cannot be loaded or bound: told in a box (none for a cloud
+// instance), nothing of it is called, and the run ends. Main thread.
+bool startProduct(QMStandAlone& application);

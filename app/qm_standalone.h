@@ -9,6 +9,7 @@
 #include "preload_table.h"
 #include "product_library_loader.h"
 #include "qm/launch_parameters.h"
+#include "qm/product_library.h"
 #include "resource.h"
 #include "unique_handle.h"
 
@@ -32,9 +33,11 @@ public:
     bool initialize();
     // Creates the hidden main window, or refreshes the size of the existing one.
     bool createWindow();
-    // Restarts the product with new parameters, on the reset worker. False
-    // when initialize failed (told in its boxes and box 28): the run ends.
-    bool _reset(const char* text);
+    // Restarts the product with new parameters, on the reset worker: `stop`
+    // is the product's qmStop, which the main thread handed over when the
+    // product's stop began (it calls the product no more). False when
+    // initialize failed (told in its boxes and box 28): the run ends.
+    bool _reset(const char* text, qmStopFn stop);
 
     // The application object stored in the window's user data, if any.
     static QMStandAlone* fromWindow(HWND window);

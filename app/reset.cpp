@@ -12,12 +12,11 @@
 #include "host_state.h"
 #include "launch_platform.h"
 #include "launch_record.h"
-#include "loop_delegate_win32.h"
 #include "message_catalogue.h"
 #include "product_library_loader.h"
 #include "qm_standalone.h"
 
-bool QMStandAlone::_reset(const char* text) {
+bool QMStandAlone::_reset(const char* text, qmStopFn stop) {
     // The main thread starts no product and hands no record to one while a
     // reset runs, so `params` is this worker's until it reports back.
     qm::LaunchParameters next = qm::carryOver(params);
@@ -32,9 +31,10 @@ bool QMStandAlone::_reset(const char* text) {
     applyParameters(next);
     debugLog(kLogDebug, "Reset: %s", text);
 
-    callEntryPoint(entryPoints.qmStop);
-    // The old product's loop lives in the library about to go.
-    activeDelegate.store(nullptr);
+    guardedProductCall([stop] {
+        if (stop)
+            stop();
+    });
     library.reset();
     if (initialize())
         return true;

@@ -13,6 +13,7 @@
 #include "product_library_loader.h"
 #include "qm_standalone.h"
 #include "registry_config.h"
+#include "run_lifecycle.h"
 #include "staged_library.h"
 #include "update_check.h"
 
@@ -66,8 +67,15 @@ bool QMStandAlone::initialize() {
     InvalidateRect(window, nullptr, TRUE);
     debugLog(kLogDebug, "QMStandAlone::initialize:window %ux%u", width, height);
 
-    if (skipUpdates) {
-        const QMUpdateCheckDoneFn checkDone = expectUpdateCheckDone();
+    // Awaited before the product has it, and taken once qmUpdateSystem has
+    // returned: the product may complete it inside that call (and pump
+    // messages there).
+    const QMUpdateCheckDoneFn checkDone = expectUpdateCheckDone();
+    awaitUpdateCheck();
+    if (!checkDone) {
+        debugLog(kLogError, "No update-check completion is free: the check is skipped");
+        completeUpdateCheckNow();
+    } else if (skipUpdates) {
         checkDone();
     } else {
         library.reset(loadProductLibrary(params.client, libraryFileName, libraryDirectory));
@@ -83,7 +91,6 @@ bool QMStandAlone::initialize() {
             return false;
         }
         reportState(kStateCheckingUpdates);
-        const QMUpdateCheckDoneFn checkDone = expectUpdateCheckDone();
         const bool checking = queryEntryPoint(entryPoints.qmUpdateSystem, false, &params, window, checkDone,
                                               static_cast<void*>(this));
         if (!checking) {
@@ -91,5 +98,6 @@ bool QMStandAlone::initialize() {
             checkDone();
         }
     }
+    updateCheckCallReturned();
     return true;
 }

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <utility>
 
+#include "debug_log.h"
 #include "host_state.h"
 #include "private_messages.h"
 
@@ -13,12 +14,13 @@ namespace {
 
 // Each update check gets a completion function of its own, which posts the
 // number of that check: a product only gets a function, so this is what
-// ties a late completion of an earlier run's check (resets in a row with
-// checks that finish on a thread) to its run. The functions are reused in
-// turn, so a completion is told apart from those of the next
-// kCompletionSlots - 1 checks.
+// ties a late completion of an earlier run's check to its run. A function
+// belongs to one check from the check's start until it is called, once;
+// then it is free, and a new check takes a free one, in turn. So no two
+// checks that may still complete share a function, and check numbers never
+// repeat; a repeated call posts nothing while its function is free.
 constexpr unsigned kCompletionSlots = 16;
-std::atomic<unsigned> checkOfSlot[kCompletionSlots];
+std::atomic<unsigned> checkOfSlot[kCompletionSlots];  // 0: free
 std::atomic<unsigned> lastCheck{0};  // 0: none yet
 
 bool postCheckDone(unsigned check) {
@@ -27,7 +29,12 @@ bool postCheckDone(unsigned check) {
 
 template <unsigned Slot>
 bool __cdecl completeCheckOfSlot() {
-    return postCheckDone(checkOfSlot[Slot].load());
+    const unsigned check = checkOfSlot[Slot].exchange(0);
+    if (check == 0) {
+        debugLog(kLogWarning, "Ignored a repeated update-check completion");
+        return false;
+    }
+    return postCheckDone(check);
 }
 
 template <unsigned... Slots>
@@ -45,9 +52,17 @@ QMUpdateCheckDoneFn expectUpdateCheckDone() {
     unsigned check = ++lastCheck;
     if (check == 0)  // 0 means none
         check = ++lastCheck;
-    const unsigned slot = check % kCompletionSlots;
-    checkOfSlot[slot].store(check);
-    return kCompletions[slot];
+    for (unsigned i = 0; i < kCompletionSlots; ++i) {
+        const unsigned slot = (check + i) % kCompletionSlots;
+        unsigned free = 0;
+        if (checkOfSlot[slot].compare_exchange_strong(free, check))
+            return kCompletions[slot];
+    }
+    return nullptr;
+}
+
+bool completeUpdateCheckNow() {
+    return postCheckDone(lastCheck.load());
 }
 
 unsigned lastStartedUpdateCheck() {

@@ -5,11 +5,16 @@
 
 // Starts a new update check: returns the function that posts its "update
 // check done" message, with the check's number, to the main window (any
-// thread; handed to the product library's qmUpdateSystem, or called by the
-// host itself). The lifecycle acts only on the message of the check it
-// awaits, once, so a stray, repeated or earlier run's completion cannot
-// start the product. Called by whichever thread runs initialize.
+// thread, once; handed to the product library's qmUpdateSystem, or called
+// by the host itself). The lifecycle acts only on the message of the check
+// it awaits, once, so a stray, repeated or earlier run's completion cannot
+// start the product. Null when every function still belongs to an earlier
+// check that was never completed: the host completes this one itself.
+// Called by whichever thread runs initialize.
 QMUpdateCheckDoneFn expectUpdateCheckDone();
+
+// Posts the completion of the check started last, from the host itself.
+bool completeUpdateCheckNow();
 
 // The number of the check started last; read once its initialize returned.
 unsigned lastStartedUpdateCheck();

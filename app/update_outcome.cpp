@@ -38,7 +38,11 @@ qm::UpdateData collectUpdateOutcome(QMStandAlone& application) {
 
 }  // namespace
 
-void onUpdateCheckDone(QMStandAlone& application) {
+void releaseUpdateCheck(QMStandAlone& application) {
+    collectUpdateOutcome(application);
+}
+
+UpdateCheckResult onUpdateCheckDone(QMStandAlone& application) {
     const qm::UpdateData data = collectUpdateOutcome(application);
     const qm::LaunchParameters& params = application.params;
     const HWND window = mainWindow.load();
@@ -57,16 +61,17 @@ void onUpdateCheckDone(QMStandAlone& application) {
                 debugLog(kLogWarning, "Ignored a download page that is no http or https address (%u bytes)",
                          static_cast<unsigned>(data.url.size()));
         }
-        PostQuitMessage(-1);
-        return;
+        return {false, -1};
     }
     if (data.flags & qm::kUpdateRunUpdater) {
         reportState(kStateReady);
-        spawnUpdater(params.product.c_str(), data.productName.c_str(), data.src.c_str(),
-                     application.libraryDirectory.c_str());
+        if (spawnUpdater(params.product.c_str(), data.productName.c_str(), data.src.c_str(),
+                         application.libraryDirectory.c_str()))
+            return {false, 0};  // the updater restarts the host
         showCatalogueBox(params, window, kMsgUpdateFailed, kMsgCaptionWarning, kSystemModalWarning);
-        PostQuitMessage(-1);
-        return;
+        return {false, -1};
     }
-    startProduct(application);
+    if (!startProduct(application))
+        return {false, -1};
+    return {true, 0};
 }

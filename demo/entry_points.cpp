@@ -2,7 +2,6 @@
 #include <windows.h>
 
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "qm/loop_delegate.h"
@@ -16,7 +15,6 @@ namespace {
 
 std::unique_ptr<qo::Viewer> viewer;
 qo::UpdateAnswer updateAnswer;
-std::mutex updateMutex;
 
 // No exception may reach the host: `work`'s result, or `failed` if it throws.
 template <typename Result, typename Work>
@@ -54,9 +52,9 @@ DemoLoop demoLoop;
 
 QO_EXPORT bool __cdecl qmUpdateSystem(qm::LaunchParameters* parameters, HWND, QMUpdateCheckDoneFn done, void*) {
     const bool checked = guarded(false, [&] {
-        qo::UpdateAnswer answer = qo::checkForUpdate(*parameters);
-        std::lock_guard<std::mutex> lock(updateMutex);
-        updateAnswer = std::move(answer);
+        // Read by qmUpdateSystemGetData only after done: the host asks for
+        // the outcome once the completion arrived, on its main thread.
+        updateAnswer = qo::checkForUpdate(*parameters);
         return true;
     });
     // Without an answer the host goes on at once; with one, done comes once.
@@ -67,7 +65,6 @@ QO_EXPORT bool __cdecl qmUpdateSystem(qm::LaunchParameters* parameters, HWND, QM
 
 QO_EXPORT bool __cdecl qmUpdateSystemGetData(qm::UpdateData* data) {
     return guarded(false, [&] {
-        std::lock_guard<std::mutex> lock(updateMutex);
         data->flags = updateAnswer.flags;
         data->url = updateAnswer.url;
         data->src = updateAnswer.src;
@@ -77,10 +74,7 @@ QO_EXPORT bool __cdecl qmUpdateSystemGetData(qm::UpdateData* data) {
 }
 
 QO_EXPORT void __cdecl qmUpdateSystemRelease() {
-    guarded([] {
-        std::lock_guard<std::mutex> lock(updateMutex);
-        updateAnswer = {};
-    });
+    guarded([] { updateAnswer = {}; });
 }
 
 QO_EXPORT void __cdecl qmPreInit() {}
@@ -109,8 +103,8 @@ QO_EXPORT int __cdecl qmStart(qm::QMLoopDelegate* delegate, int width, int heigh
 }
 
 QO_EXPORT void __cdecl qmStop() {
-    // The viewer itself stays: the main thread may still be inside one of
-    // its calls. It goes with the library.
+    // The host calls nothing after qmStop began; the viewer still goes
+    // with the library, as its threads end in stop().
     guarded([] {
         if (viewer)
             viewer->stop();

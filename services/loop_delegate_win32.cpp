@@ -26,7 +26,9 @@ bool isSavedCursorPosition(const void* address) {
 }
 
 void QMLoopDelegateWin32::productStopped() {
-    activeDelegate.store(nullptr);
+    // A late report of an earlier start leaves the running product's delegate.
+    qm::QMLoopDelegate* self = this;
+    activeDelegate.compare_exchange_strong(self, nullptr);
     host.reportState(kStateStopped);
 }
 
@@ -50,12 +52,13 @@ void QMLoopDelegateWin32::productReady() {
 }
 
 void QMLoopDelegateWin32::quit(int, int) {
-    host.reportState(kStateQuitting);
-    host.close();
+    if (activeDelegate.load() == this)
+        host.reportState(kStateQuitting);
+    host.close(this);
 }
 
 void QMLoopDelegateWin32::reset(const char* parameters) {
-    host.reset(parameters);
+    host.reset(this, parameters);
 }
 
 void QMLoopDelegateWin32::setFullScreen(bool on) {

@@ -15,8 +15,10 @@ public:
     virtual void reportState(int state) = 0;              // to the owner window
     virtual void hideCursor() = 0;                         // on the main window's thread
     virtual void showCursor(const POINT* restoreAt) = 0;   // likewise, back to `restoreAt`
-    virtual void close() = 0;                              // as if the user closed the window
-    virtual void reset(const char* parameters) = 0;
+    // The product of delegate `from` asks to close or reset; the host
+    // passes by a delegate that is not the running product's.
+    virtual void close(const void* from) = 0;                   // as if the user closed the window
+    virtual void reset(const void* from, const char* parameters) = 0;
     virtual void setFullScreen(bool on) = 0;
 
 protected:
@@ -45,8 +47,9 @@ private:
     LoopDelegateHost& host;
 };
 
-// The delegate of the running product; null before the product starts and
-// after it reported that it stopped.
+// The delegate of the running product: set by the main thread right before
+// qmStart, cleared by it when the product's stop begins (or by the
+// product's own productStopped). Only this delegate's requests count.
 extern std::atomic<qm::QMLoopDelegate*> activeDelegate;
 
 // Whether `address` is the saved cursor position of one of our delegates:

@@ -55,7 +55,7 @@ bool spawnUpdater(const char* product, const char* productName, const char* src,
     if (started) {
         if (ownsLog)
             log->clearAppenders();
-        std::exit(0);
+        return true;
     }
 
     log->errorf("Unable to spawn updater (err %d)", 1, GetLastError());

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <chrono>
+#include <cstdio>
 
 #include "owner_window.h"
 #include "text_lines.h"
@@ -77,6 +78,57 @@ size_t productSaidCount(const DebugRun& run, const std::string& prefix) {
 
 std::vector<std::string> productSaidLines(const DebugRun& run, const std::string& prefix) {
     return linesStartingWith(productLines(run), prefix);
+}
+
+size_t productSaidExactly(const DebugRun& run, const std::string& line) {
+    size_t count = 0;
+    for (const std::string& said : productLines(run))
+        count += said == line;
+    return count;
+}
+
+int sceneOf(const std::string& text) {
+    const size_t at = text.rfind("scene");
+    int scene = -1;
+    if (at != std::string::npos)
+        std::sscanf(text.c_str() + at, "scene%*[= ]%d", &scene);
+    return scene;
+}
+
+bool startedWithScene(const std::vector<std::string>& lines, int scene) {
+    bool initialised = false;
+    for (const std::string& line : lines) {
+        if (line.rfind("T|qmInit ", 0) == 0)
+            initialised = sceneOf(line.substr(0, line.find(" visitMode=") )) == scene;
+        else if (initialised && line.rfind("T|qmStart", 0) == 0)
+            return true;
+    }
+    return false;
+}
+
+std::string allLines(const DebugRun& run) {
+    std::string text;
+    for (const std::string& line : run.lines)
+        text += line;
+    return text;
+}
+
+bool waitUntilSettledOrEnded(const LineWatch& watch, std::future<DebugRun>& running,
+                             const std::function<bool(const std::vector<std::string>&)>& settled, int seconds) {
+    for (int second = 0; second < seconds; ++second) {
+        if (watch.waitUntil(settled, 1000) ||
+            running.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready)
+            return true;
+    }
+    return false;
+}
+
+std::future<DebugRun> startWatched(const HostFixture& host, const std::string& arguments, LineWatch& watch,
+                                   DWORD timeoutMs) {
+    DebugRunOptions options;
+    options.timeoutMs = timeoutMs;
+    options.onLine = watch.hook();
+    return host.start(arguments, "testproduct", options);
 }
 
 DebugRun closeUntilEnded(std::future<DebugRun>& running, HWND window, DWORD everyMs, int attempts) {

@@ -3,12 +3,14 @@
 // product, an installation key of the test's own and a staging folder.
 #include <windows.h>
 
+#include <functional>
 #include <future>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "debug_harness.h"
+#include "line_watch.h"
 #include "test_installation.h"
 #include "test_files.h"
 
@@ -58,6 +60,25 @@ bool productSaid(const DebugRun& run, const std::string& prefix);
 size_t productSaidCount(const DebugRun& run, const std::string& prefix);
 // The product lines that start with `prefix`, in order.
 std::vector<std::string> productSaidLines(const DebugRun& run, const std::string& prefix);
+
+// How many product lines are exactly `line`.
+size_t productSaidExactly(const DebugRun& run, const std::string& line);
+// The scene in a text: the last "scene=N" or "scene N" (a record's line, a
+// reset text); -1 without one.
+int sceneOf(const std::string& text);
+// Whether the product started (its qmStart) after a qmInit with `scene`.
+bool startedWithScene(const std::vector<std::string>& lines, int scene);
+// The run's lines as one text, for failure messages.
+std::string allLines(const DebugRun& run);
+
+// Waits until `settled` says yes to the lines `watch` saw, or the host ended
+// (a crashed host settles nothing), for at most `seconds`; whether either came.
+bool waitUntilSettledOrEnded(const LineWatch& watch, std::future<DebugRun>& running,
+                             const std::function<bool(const std::vector<std::string>&)>& settled, int seconds);
+
+// Starts the host with `watch` seeing its lines.
+std::future<DebugRun> startWatched(const HostFixture& host, const std::string& arguments, LineWatch& watch,
+                                   DWORD timeoutMs = HostFixture::kStartedRunTimeoutMs);
 
 // Posts WM_CLOSE to `window` every `everyMs` until the host has ended (a host
 // refuses a close while it resets), at most `attempts` times; its run.

@@ -21,21 +21,19 @@ struct VariantCase {
     const char* client;
     std::vector<std::string> boxes;  // texts, in order
     bool starts;
-    bool endsByItself;  // start-up fails: the process ends on its own
 };
 
 class HostEntryPoints : public testing::TestWithParam<VariantCase> {};
 
+// A product that cannot start ends the run by itself after its boxes, with
+// the state report 0 and exit code -1, as any other failed start-up; none
+// of its entry points is called.
 TEST_P(HostEntryPoints, MissingExportsAreToldOneByOne) {
     const VariantCase& c = GetParam();
     HostFixture host(std::string("e2e") + c.client);
+    OwnerWindow owner;
     ScopedEnvironment product({{"QMTP_ON_START", "quit"}});
-    // A product that does not start leaves its window open: once its boxes
-    // are answered, the harness closes it.
-    DebugRunOptions options;
-    if (!c.starts && !c.endsByItself)
-        options.closeAfterBoxes = c.boxes.size();
-    const DebugRun run = host.run("", c.client, options);
+    const DebugRun run = host.run("-owner " + owner.handleText(), c.client);
     std::vector<std::string> texts;
     for (const RecordedBox& box : run.boxes)
         texts.push_back(box.text);
@@ -45,23 +43,31 @@ TEST_P(HostEntryPoints, MissingExportsAreToldOneByOne) {
     EXPECT_EQ(c.boxes, texts) << log << "exit code " << run.exitCode;
     EXPECT_EQ(c.starts, productSaid(run, "qmStart"));
     EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(c.starts ? 0u : kExitFailure, run.exitCode);
+    if (!c.starts) {
+        EXPECT_FALSE(productSaid(run, "qmInit"));
+        EXPECT_FALSE(productSaid(run, "qmStop"));
+    }
+    const std::vector<int32_t> states = owner.states();
+    ASSERT_FALSE(states.empty());
+    EXPECT_EQ(0, states.back());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Variants, HostEntryPoints,
-    testing::Values(VariantCase{"testproduct_nokey", {}, true, false},
-                    VariantCase{"testproduct_noreset", {kCannotInitialize}, false, false},
+    testing::Values(VariantCase{"testproduct_nokey", {}, true},
+                    VariantCase{"testproduct_noreset", {kCannotInitialize}, false},
                     VariantCase{"testproduct_noevents", {missing("qmResize"), missing("qmWinEvent"), kCannotInitialize},
-                                false, false},
+                                false},
                     // Missing after the check as well as in the binding of the product start.
                     VariantCase{"testproduct_nodata",
                                 {missing("qmUpdateSystemGetData"), missing("qmUpdateSystemRelease"),
                                  missing("qmUpdateSystemGetData"), missing("qmUpdateSystemRelease"), kCannotInitialize},
-                                false, false},
+                                false},
                     VariantCase{"testproduct_noupdate",
                                 {missing("qmUpdateSystem"), kCannotInitialize,
                                  "Unable to initialize application.\nProgram aborted."},
-                                false, true}),
+                                false}),
     [](const testing::TestParamInfo<VariantCase>& info) { return std::string(info.param.client); });
 
 TEST(HostProduct, OwnerSeesTheStatesAndTheDelegateWorks) {
@@ -104,13 +110,40 @@ TEST(HostProduct, WindowIsNamedAfterTheProductAndTitled) {
     EXPECT_TRUE(productSaid(run, "qmStart size=640x400"));
 }
 
+// The product completes its check inside qmUpdateSystem and pumps messages
+// before it returns (a dialog, a COM wait): the completion is already the
+// awaited one, and the product starts.
+TEST(HostProduct, ACheckCompletedInsideQmUpdateSystemStartsTheProduct) {
+    HostFixture host("e2echeckpump");
+    ScopedEnvironment product({{"QMTP_CHECK", "pump"}, {"QMTP_ON_START", "quit"}});
+    const DebugRun run = host.run("-log_flags IWE");
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(0u, run.exitCode);
+    EXPECT_EQ(1u, productSaidCount(run, "qmStart"));
+    EXPECT_TRUE(run.linesStartingWith("W|Ignored an update-check message").empty());
+}
+
+// A quit message from elsewhere does not end the run under a running
+// product: it is told, and the product runs until it is closed and stopped.
+TEST(HostProduct, AQuitMessageFromElsewhereIsIgnored) {
+    HostFixture host("e2eforeignquit");
+    LineWatch watch;
+    auto running = startWatched(host, "-log_flags IWE", watch);
+    HWND window = host.waitForRunningProduct();
+    ASSERT_NE(nullptr, window);
+    PostThreadMessageW(GetWindowThreadProcessId(window, nullptr), WM_QUIT, 5, 0);
+    EXPECT_TRUE(watch.waitForLines("W|Ignored a quit message: the run has not ended", 1, 60000));
+    EXPECT_TRUE(IsWindow(window));
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    const DebugRun run = running.get();
+    EXPECT_EQ(0u, run.exitCode);
+    EXPECT_EQ(1u, productSaidCount(run, "qmStop"));
+}
+
 TEST(HostProduct, ForgedPrivateMessagesFromAnotherProcessChangeNothing) {
     HostFixture host("e2eforged");
     LineWatch watch;
-    DebugRunOptions options;
-    options.timeoutMs = HostFixture::kStartedRunTimeoutMs;
-    options.onLine = watch.hook();
-    auto running = host.start("-log_flags we", "testproduct", options);
+    auto running = startWatched(host, "-log_flags we", watch);
     HWND window = host.waitForRunningProduct();
     ASSERT_NE(nullptr, window);
     PostMessageW(window, WM_USER, 0x1234, 0);

@@ -4,7 +4,10 @@
 
 #include <cstdio>
 
+#include <string>
+
 #include "host_fixture.h"
+#include "line_watch.h"
 #include "owner_window.h"
 
 namespace {
@@ -53,6 +56,74 @@ TEST(HostResetSoak, AHundredResetsInARowRestartTheProductEachTimeAndPileNothingU
     EXPECT_LE(last.threads, first.threads + 3);
     // Every start reported ready to the owner.
     EXPECT_EQ(static_cast<size_t>(resets + 1), owner.stateCount(1));
+}
+
+// Rounds of owner doResets in bursts against a product that stops slowly
+// (each stop waits for the test's gate, opened once the round's burst and
+// forged messages are in), then a doReset with a close right behind it. No
+// call reaches the product outside its run, no request is passed on twice
+// or dropped unsaid, and each round ends with its latest request.
+TEST(HostResetSoak, OwnerBurstsClosesAndForgedMessagesAgainstSlowStops) {
+    const int rounds = 4;
+    HostFixture host("e2eresetsoakowner");
+    OwnerWindow owner;
+    const std::string gateName = "qmtp-soak-gate-" + std::to_string(GetCurrentProcessId());
+    HANDLE gate = CreateEventA(nullptr, TRUE, TRUE, gateName.c_str());
+    ASSERT_NE(nullptr, gate);
+    ScopedEnvironment product({{"QMTP_ON_START", "ready"}, {"QMTP_ON_STOP", "gate=" + gateName}});
+    LineWatch watch;
+    auto running = startWatched(host, "-owner " + owner.handleText() + " -log_flags IWE", watch, 30 * 60 * 1000);
+    HWND window = host.waitForRunningProduct();
+    ASSERT_NE(nullptr, window);
+    std::vector<std::string> sent;
+    for (int round = 0; round < rounds; ++round) {
+        ResetEvent(gate);
+        const int latest = 20 * round + 3;
+        for (int scene = latest - 2; scene <= latest; ++scene) {
+            sent.push_back("-scene " + std::to_string(scene));
+            EXPECT_EQ(1, owner.send(window, 4, sent.back().c_str(), static_cast<DWORD>(sent.back().size() + 1)));
+        }
+        // What any process can post: a reset's and a close's report, a
+        // product's quit and a check's completion that are not ours.
+        PostMessageW(window, WM_USER, 0x4323, 0);
+        PostMessageW(window, WM_USER, 0x4321, 0x10);
+        PostMessageW(window, WM_USER, 0x4324, 0x1234);
+        PostMessageW(window, WM_USER, 0x1234, 77777);
+        SetEvent(gate);
+        if (!waitUntilSettledOrEnded(
+                watch, running,
+                [latest](const std::vector<std::string>& lines) { return startedWithScene(lines, latest); }, 600)) {
+            ADD_FAILURE() << "round " << round << " did not settle";
+            break;
+        }
+    }
+    // A close right behind a doReset: it follows the reset, which ends
+    // with the window.
+    sent.push_back("-scene 999");
+    EXPECT_EQ(1, owner.send(window, 4, sent.back().c_str(), static_cast<DWORD>(sent.back().size() + 1)));
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    const DebugRun run = running.get();
+    CloseHandle(gate);
+    const std::string log = allLines(run);
+    EXPECT_EQ(0u, run.exitCode) << log;
+    EXPECT_FALSE(run.timedOut);
+    for (const DebugFault& fault : run.faults)
+        ADD_FAILURE() << fault.describe();
+    EXPECT_TRUE(productSaidLines(run, "outside run").empty()) << log;
+    EXPECT_EQ(productSaidCount(run, "qmStart"), productSaidCount(run, "qmStop"));
+    for (const std::string& text : sent) {
+        const size_t passed = productSaidExactly(run, "qmReset " + text);
+        EXPECT_LE(passed, 1u) << text;
+        if (passed == 0) {
+            EXPECT_TRUE(run.hasLine("I|doReset held for the next product: " + text + "\n")) << text;
+        }
+    }
+    // Each round's latest request ran; the close followed the last reset.
+    for (int round = 0; round < rounds; ++round)
+        EXPECT_EQ(1u, productSaidExactly(run, "qmReset -scene " + std::to_string(20 * round + 3))) << round;
+    EXPECT_EQ(1u, productSaidExactly(run, "qmReset -scene 999"));
+    EXPECT_EQ(run.linesStartingWith("I|QMStandAlone::_reset:incompatible parameters:").size() + 1,
+              productSaidCount(run, "qmUpdateSystem "));
 }
 
 }  // namespace

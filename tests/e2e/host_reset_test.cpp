@@ -2,9 +2,6 @@
 // close, and failing.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdio>
-
 #include "host_fixture.h"
 #include "line_watch.h"
 #include "owner_window.h"
@@ -126,20 +123,23 @@ TEST(HostReset, AnotherProductIsStartedFromItsOwnKeyInTheSameWindow) {
 TEST(HostReset, ABurstFromSeveralThreadsRunsOneResetAtATime) {
     const size_t burst = 8;
     const std::string ran = "I|QMStandAlone::_reset:incompatible parameters:";
+    const std::string waits = "I|Reset waits for the next start: ";
+    const std::string passedBy = "W|Ignored a reset asked for by a product that no longer runs";
     HostFixture host("e2eresetburst");
     ScopedEnvironment product({{"QMTP_ON_START", "burst=" + std::to_string(burst)}});
     LineWatch watch;
-    DebugRunOptions options;
-    options.timeoutMs = 300000;  // a few resets, each loading 36 libraries under the emulator
-    options.onLine = watch.hook();
-    auto running = host.start("-log_flags IWE", "testproduct", options);
+    // A few resets, each loading 36 libraries under the emulator.
+    auto running = startWatched(host, "-log_flags IWE", watch, 300000);
     HWND window = host.waitForWindow();
     ASSERT_NE(nullptr, window);
-    // The burst has settled once the host has taken every thread's request
-    // and the product has started again after the last reset that began (an
-    // earlier reset's start may never come: a waiting request takes over as
-    // soon as that reset is done).
+    // Every request is taken once: the first starts the reset, those taken
+    // with it wait (the latest wins) for the next start, and those taken
+    // after the product's stop began are passed by. The burst has settled
+    // once every one is accounted for and the product runs after the last
+    // reset: one more when a request waited.
     const auto settled = [&](const std::vector<std::string>& lines) {
+        const size_t waited = linesStartingWith(lines, waits).size();
+        const size_t resets = linesStartingWith(lines, ran).size();
         size_t lastReset = 0, lastStart = 0;
         for (size_t i = 0; i < lines.size(); ++i) {
             if (lines[i].rfind(ran, 0) == 0)
@@ -147,35 +147,72 @@ TEST(HostReset, ABurstFromSeveralThreadsRunsOneResetAtATime) {
             else if (lines[i].rfind("T|qmStart", 0) == 0)
                 lastStart = i;
         }
-        return !linesStartingWith(lines, "T|burst asked").empty() && lastReset > 0 && lastStart > lastReset;
+        return resets == 1 + (waited > 0 ? 1 : 0) && lastStart > lastReset &&
+               1 + waited + linesStartingWith(lines, passedBy).size() == burst;
     };
-    // A host that ended meanwhile (it crashed) settles nothing: stop waiting.
-    bool done = false;
-    for (int second = 0; second < 240 && !done; ++second)
-        done = watch.waitUntil(settled, 1000) ||
-               running.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready;
-    EXPECT_TRUE(done);
-    // A close during a reset is remembered and follows it; keep asking until
-    // the host ends.
-    const DebugRun run = closeUntilEnded(running, window, 1000, 240);
-    std::string log;
-    for (const std::string& line : run.lines)
-        log += line;
+    EXPECT_TRUE(waitUntilSettledOrEnded(watch, running, settled, 240));
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    const DebugRun run = running.get();
+    const std::string log = allLines(run);
     EXPECT_EQ(0u, run.exitCode) << log;
     EXPECT_FALSE(run.timedOut);
     for (const DebugFault& fault : run.faults)
         ADD_FAILURE() << fault.describe();
-    const size_t resets = run.linesStartingWith(ran).size();
-    EXPECT_GE(resets, 1u);
-    EXPECT_LE(resets, burst);  // a waiting request is replaced by a newer one
-    // The product runs again, once per start, with one of the burst's scenes.
+    EXPECT_TRUE(settled(run.lines)) << log;
+    EXPECT_TRUE(productSaidLines(run, "outside run").empty()) << log;
+    // The product ran once per start, and lastly with the latest request
+    // that waited, or else with the one that started the only reset.
     const std::vector<std::string> inits = productSaidLines(run, "qmInit");
-    ASSERT_GE(inits.size(), 2u);
+    const std::vector<std::string> resets = run.linesStartingWith(ran);
+    const std::vector<std::string> waited = run.linesStartingWith(waits);
+    ASSERT_EQ(resets.size() + 1, inits.size()) << log;
     EXPECT_EQ(inits.size(), productSaidCount(run, "qmStart"));
-    int scene = 0;
-    ASSERT_EQ(1, std::sscanf(inits.back().c_str() + inits.back().find("scene="), "scene=%d", &scene));
-    EXPECT_GE(scene, 100);
-    EXPECT_LE(scene, 107);
+    EXPECT_EQ(inits.size(), productSaidCount(run, "qmStop"));
+    const int last = sceneOf(inits.back());
+    EXPECT_GE(last, 100);
+    EXPECT_LT(last, 100 + static_cast<int>(burst));
+    EXPECT_EQ(sceneOf(resets.back()), last);
+    if (!waited.empty()) {
+        EXPECT_EQ(sceneOf(waited.back()), last);
+    }
+}
+
+// The owner sends doResets back to back: the product gets each at most once,
+// none is dropped unsaid, and the product runs at the end with the latest.
+TEST(HostReset, AnOwnersBurstEndsWithTheLatest) {
+    HostFixture host("e2eresetownerburst");
+    OwnerWindow owner;
+    ScopedEnvironment product({{"QMTP_ON_START", "ready"}});
+    LineWatch watch;
+    auto running = startWatched(host, "-owner " + owner.handleText() + " -log_flags IWE", watch, 300000);
+    HWND window = host.waitForRunningProduct();
+    ASSERT_NE(nullptr, window);
+    ASSERT_TRUE(owner.waitForState(1, 60000));
+    const std::vector<std::string> texts = {"-scene 11", "-scene 12", "-scene 13", "-scene 14"};
+    for (const std::string& text : texts)
+        EXPECT_EQ(1, owner.send(window, 4, text.c_str(), static_cast<DWORD>(text.size() + 1)));
+    // Settled once the product started with the latest.
+    EXPECT_TRUE(waitUntilSettledOrEnded(
+        watch, running, [](const std::vector<std::string>& lines) { return startedWithScene(lines, 14); }, 240));
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    const DebugRun run = running.get();
+    const std::string log = allLines(run);
+    EXPECT_EQ(0u, run.exitCode) << log;
+    EXPECT_TRUE(productSaidLines(run, "outside run").empty()) << log;
+    const std::vector<std::string> inits = productSaidLines(run, "qmInit ");
+    ASSERT_GE(inits.size(), 2u) << log;
+    EXPECT_EQ(14, sceneOf(inits.back())) << log;
+    EXPECT_EQ(inits.size(), productSaidCount(run, "qmStop"));
+    for (const std::string& text : texts) {
+        // Passed to the product at most once; one that never was is said to
+        // be held, and only an earlier than the latest may be replaced.
+        const size_t passed = productSaidExactly(run, "qmReset " + text);
+        EXPECT_LE(passed, 1u) << text << log;
+        if (passed == 0) {
+            EXPECT_TRUE(run.hasLine("I|doReset held for the next product: " + text + "\n")) << text << log;
+        }
+    }
+    EXPECT_EQ(1u, productSaidExactly(run, "qmReset -scene 14")) << log;
 }
 
 TEST(HostReset, ACloseDuringResetsEndsTheProcessCleanly) {
@@ -234,14 +271,18 @@ TEST(HostReset, ACloseDuringAResetIsCarriedOutWhenTheResetIsDone) {
     EXPECT_EQ(0u, run.exitCode);
     EXPECT_TRUE(run.hasLine("I|Close accepted: it follows when the product has restarted\n"));
     EXPECT_EQ(1u, run.linesStartingWith("I|QMStandAlone::_reset:incompatible parameters:").size());
-    // The restarted product, when its start came first, was stopped too.
-    EXPECT_EQ(productSaidCount(run, "qmStart"), productSaidCount(run, "qmStop"));
+    // The reset's update check is released, and the window goes without a
+    // new product start.
+    EXPECT_EQ(1u, productSaidCount(run, "qmStart"));
+    EXPECT_EQ(1u, productSaidCount(run, "qmStop"));
+    EXPECT_EQ(2u, productSaidCount(run, "qmUpdateSystemRelease"));
     const std::vector<int32_t> states = owner.states();
-    ASSERT_GE(states.size(), 2u);
-    EXPECT_EQ((std::vector<int32_t>{9, 0}), std::vector<int32_t>(states.end() - 2, states.end()));
+    ASSERT_FALSE(states.empty());
+    EXPECT_EQ(1u, owner.stateCount(9));
+    EXPECT_EQ(0, states.back());
 }
 
-TEST(HostReset, AResetAskedForWhileTheHostClosesIsRefused) {
+TEST(HostReset, AResetAskedForByAStoppingProductIsPassedBy) {
     HostFixture host("e2eresetclosing");
     ScopedEnvironment product({{"QMTP_ON_START", "ready"}, {"QMTP_ON_STOP", "reset=-scene 5"}});
     auto running = host.start("-log_flags IWE");
@@ -251,7 +292,10 @@ TEST(HostReset, AResetAskedForWhileTheHostClosesIsRefused) {
     const DebugRun run = running.get();
     EXPECT_FALSE(run.timedOut);
     EXPECT_EQ(0u, run.exitCode);
-    EXPECT_TRUE(run.hasLine("W|Reset refused: the host is closing\n"));
+    // Its stop began: the stopping product asks for nothing any more (the
+    // request is told as passed by, or as refused when the window went first).
+    EXPECT_EQ(1u, run.linesStartingWith("W|Ignored a reset asked for by a product that no longer runs").size() +
+                      run.linesStartingWith("W|Reset refused: the host is closing").size());
     EXPECT_TRUE(run.linesStartingWith("I|QMStandAlone::_reset:").empty());
     EXPECT_EQ(1u, productSaidCount(run, "qmStop"));
     EXPECT_TRUE(run.boxes.empty());
@@ -259,12 +303,14 @@ TEST(HostReset, AResetAskedForWhileTheHostClosesIsRefused) {
 
 TEST(HostReset, AFailedResetDropsTheRequestThatWaitedBehindIt) {
     HostFixture host("e2eresetfailwait");
-    // The second request comes while the first (which fails) waits for the
-    // product start to end.
-    ScopedEnvironment product({{"QMTP_ON_START", "reset=-product e2eresetmissing;sleep=1500;reset=-scene 5"}});
+    // Both requests come while the product starts: the first (which fails)
+    // runs once qmStart returned, the second waits behind it.
+    ScopedEnvironment product({{"QMTP_ON_START", "reset=-product e2eresetmissing;reset=-scene 5"}});
     const DebugRun run = host.run("-log_flags IWE");
     EXPECT_EQ(0u, run.exitCode);
     EXPECT_EQ(1u, run.linesStartingWith("I|QMStandAlone::_reset:incompatible parameters:").size());
+    EXPECT_EQ(std::vector<std::string>{"I|Reset waits for the next start: -scene 5\n"},
+              run.linesStartingWith("I|Reset waits"));
     EXPECT_EQ(1u, run.linesStartingWith("E|Reset failed!").size());
     EXPECT_EQ(2u, run.boxes.size());
 }
@@ -283,39 +329,43 @@ TEST(HostReset, TheLaunchRecordDoesNotChangeUnderAProductStart) {
     EXPECT_TRUE(contains(inits[1], " scene=5 ")) << inits[1];
 }
 
+// A reset runs only while the product runs: its check is done and its
+// outcome read before the next reset's stop begins, and the outcome of the
+// last check is read after that check said it was done.
 TEST(HostReset, AnUpdateCheckCompletesOnlyItsOwnRun) {
     HostFixture host("e2eresetchecks");
     OwnerWindow owner;
-    // Two resets in a row, each check done on a thread 200 ms later: the
-    // first check is still running when the second reset reloads the library.
-    ScopedEnvironment product({{"QMTP_CHECK", "thread"},
-                               {"QMTP_ON_START", "ready;first;reset=-scene 1;sleep=1500;reset=-scene 2"}});
-    const DebugRun run = runUntilReadyAgain(host, owner, "-log_flags IWE");
+    // Checks done on a thread 200 ms later; two resets in a row.
+    ScopedEnvironment product({{"QMTP_CHECK", "thread"}, {"QMTP_ON_START", "ready;chain=2"}});
+    auto running = host.start("-owner " + owner.handleText() + " -log_flags IWE");
+    const DebugRun run = running.get();
     EXPECT_EQ(0u, run.exitCode);
     EXPECT_EQ(2u, run.linesStartingWith("I|QMStandAlone::_reset:incompatible parameters:").size());
-    EXPECT_TRUE(run.linesStartingWith("W|Ignored an update-check message with no check pending").empty());
-    // The outcome of the last check is read after that check said it was done.
+    EXPECT_TRUE(run.linesStartingWith("W|Ignored an update-check message").empty());
     const std::vector<std::string> lines = productLines(run);
-    size_t lastCheck = lines.size();
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].rfind("qmUpdateSystem ", 0) == 0)
-            lastCheck = i;
+    // Each check: qmUpdateSystem, its completion, its outcome, its release,
+    // in that order and before the next check starts.
+    std::vector<std::string> checkLines;
+    for (const std::string& line : lines) {
+        if (line.rfind("qmUpdateSystem ", 0) == 0)
+            checkLines.push_back("check");
+        else if (line.rfind("checkDone", 0) == 0)
+            checkLines.push_back("done");
+        else if (line.rfind("qmUpdateSystemGetData", 0) == 0)
+            checkLines.push_back("outcome");
+        else if (line == "qmUpdateSystemRelease")
+            checkLines.push_back("release");
     }
-    ASSERT_LT(lastCheck, lines.size());
-    size_t done = lines.size();
-    size_t outcome = lines.size();
-    for (size_t i = lastCheck; i < lines.size(); ++i) {
-        if (done == lines.size() && lines[i] == "checkDone scene=2")
-            done = i;
-        if (outcome == lines.size() && lines[i].rfind("qmUpdateSystemGetData", 0) == 0)
-            outcome = i;
-    }
-    ASSERT_LT(outcome, lines.size());
-    EXPECT_LT(done, outcome);
+    const std::vector<std::string> one = {"check", "done", "outcome", "release"};
+    std::vector<std::string> three;
+    for (int i = 0; i < 3; ++i)
+        three.insert(three.end(), one.begin(), one.end());
+    EXPECT_EQ(three, checkLines);
     const std::vector<std::string> inits = productSaidLines(run, "qmInit ");
-    ASSERT_FALSE(inits.empty());
+    ASSERT_EQ(3u, inits.size());
     EXPECT_TRUE(contains(inits.back(), " scene=2 ")) << inits.back();
     EXPECT_EQ(productSaidCount(run, "qmStart"), productSaidCount(run, "qmStop"));
+    EXPECT_TRUE(productSaidLines(run, "outside run").empty());
 }
 
 }  // namespace

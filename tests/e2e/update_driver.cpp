@@ -39,7 +39,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         return 0;
     }
     journal(journalPath, "updating " + version);
-    spawnUpdater(__argv[2], __argv[3], __argv[4], __argv[5]);
+    if (spawnUpdater(__argv[2], __argv[3], __argv[4], __argv[5]))
+        return 0;  // as the host, whose run then ends with exit code 0
     std::ostringstream line;
     line << "not launched, appenders " << logging::Logger::getLogger()->getAppenderCount();
     journal(journalPath, line.str());

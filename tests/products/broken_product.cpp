@@ -20,7 +20,6 @@
 #include <windows.h>
 
 #include <atomic>
-#include <mutex>
 #include <thread>
 
 #include "qm/loop_delegate.h"
@@ -47,8 +46,6 @@ Loop loop;
 qm::QMLoopDelegate* delegate = nullptr;
 std::thread worker;
 std::atomic<bool> stopping{false};
-std::mutex updateLock;
-std::mutex delegateLock;  // between qmReset and the end of qmStop
 
 void runShortThread() {
     std::thread([] {}).join();
@@ -66,7 +63,6 @@ void pinLibrary() {
 }  // namespace
 
 EXPORT bool __cdecl qmUpdateSystem(qm::LaunchParameters*, HWND, QMUpdateCheckDoneFn done, void*) {
-    std::lock_guard<std::mutex> lock(updateLock);
     done();
     return true;
 }
@@ -118,15 +114,9 @@ EXPORT void __cdecl qmStop() {
 #if defined(BROKEN_SLOW_STOP)
     Sleep(3000);
 #endif
-    // The host may pass on an owner's doReset on the main thread while this
-    // runs, and until it unloads the library: a stopped product asks for
-    // nothing.
-    qm::QMLoopDelegate* stopped;
-    {
-        std::lock_guard<std::mutex> lock(delegateLock);
-        stopped = delegate;
-        delegate = nullptr;
-    }
+    // The host calls nothing of a product whose stop began.
+    qm::QMLoopDelegate* stopped = delegate;
+    delegate = nullptr;
 #if defined(BROKEN_NO_STOPPED)
     (void)stopped;  // never told
 #else
@@ -156,7 +146,6 @@ EXPORT void __cdecl qmWinEvent(HWND, UINT message, WPARAM, LPARAM, int*) {
 EXPORT void __cdecl qmKeyEvent() {}
 
 EXPORT void __cdecl qmReset(const char* text) {
-    std::lock_guard<std::mutex> lock(delegateLock);
     if (delegate)
         delegate->reset(text);
 }

@@ -5,9 +5,12 @@
 // with the host's own lines.
 //
 //   QMTP_CHECK       how qmUpdateSystem answers: "sync" (done at once, the
-//                    default), "thread" (done 200 ms later from a thread of
-//                    its own, which keeps the library loaded until it ends),
-//                    "refuse" (returns false), "never" (never done)
+//                    default), "pump" (done at once, then the messages of
+//                    the calling thread are dispatched before it returns, as
+//                    a dialog or a COM wait does), "thread" (done 200 ms
+//                    later from a thread of its own, which keeps the library
+//                    loaded until it ends), "refuse" (returns false), "never"
+//                    (never done)
 //   QMTP_FLAGS       UpdateData flags (decimal), QMTP_URL, QMTP_SRC, QMTP_NAME
 //   QMTP_NEWEST_BUILD  the newest build there is: a library of that build
 //                    (TEST_PRODUCT_BUILD, 1 unless built otherwise) or a
@@ -24,7 +27,9 @@
 //                    have its request taken records "burst asked N"; qmStop
 //                    joins them),
 //                    first (the rest only on a start without a scene),
-//                    sleep=MS, params (records the scene of the record
+//                    sleep=MS, gate=NAME (waits until the test sets the
+//                    named event NAME, at most two minutes: a stop as slow
+//                    as the test wants), params (records the scene of the record
 //                    that qmInit received, read through its address now),
 //                    close (sends WM_CLOSE to the window and waits for the
 //                    answer), throw (qmStart throws "qmStart failed"; only
@@ -33,6 +38,9 @@
 //   QMTP_ON_RESET    "echo" (default): qmReset passes its text to the
 //                    delegate's reset; "null": it asks for a reset with a
 //                    null text; "ignore": it does not
+//
+// A call the host makes outside the product's run (before qmStart returned,
+// or after qmStop began) records "outside run NAME": the tests look for it.
 //
 // The launch parameter -qmtp_journal FILE appends every record to FILE as
 // well: a host that the updater started again runs under no debugger, and
@@ -67,7 +75,7 @@ namespace {
 std::string journalPath;  // from -qmtp_journal or QMTP_JOURNAL, empty: none
 
 qm::QMLoopDelegate* delegate = nullptr;
-std::mutex delegateLock;  // between qmReset and the end of qmStop
+std::atomic<bool> running{false};  // from qmStart's return to qmStop's beginning
 HWND productWindow = nullptr;
 const qm::LaunchParameters* initParameters = nullptr;  // as qmInit received it
 int currentScene = -1;
@@ -99,14 +107,21 @@ void takeJournal(const qm::LaunchParameters& parameters) {
     journalPath = path ? *path : setting("QMTP_JOURNAL");
 }
 
+// Records a call the host may make only while the product runs.
+void expectRunning(const char* name) {
+    if (!running)
+        record("outside run %s", name);
+}
+
 class TestLoop : public qm::ProductLoop {
 public:
-    void onFocusLost() override { record("onFocusLost"); }
-    void onFocusGained() override { record("onFocusGained"); }
-    void onRestored() override { record("onRestored"); }
-    void onMinimized() override { record("onMinimized"); }
-    void onLowMemory() override { record("onLowMemory"); }
+    void onFocusLost() override { expectRunning("onFocusLost"); record("onFocusLost"); }
+    void onFocusGained() override { expectRunning("onFocusGained"); record("onFocusGained"); }
+    void onRestored() override { expectRunning("onRestored"); record("onRestored"); }
+    void onMinimized() override { expectRunning("onMinimized"); record("onMinimized"); }
+    void onLowMemory() override { expectRunning("onLowMemory"); record("onLowMemory"); }
     bool canClose() override {
+        expectRunning("canClose");
         record("canClose");
         const std::string answer = setting("QMTP_CANCLOSE", "1");
 #ifdef TEST_PRODUCT_THROWS
@@ -191,6 +206,14 @@ void recordResources() {
     record("resources scene=%d handles=%lu threads=%lu", currentScene, handles, threads);
 }
 
+void waitForGate(const std::string& name) {
+    HANDLE gate = CreateEventA(nullptr, TRUE, FALSE, name.c_str());
+    if (!gate)
+        return;
+    WaitForSingleObject(gate, 120000);
+    CloseHandle(gate);
+}
+
 void runDelegateCalls(const std::string& script) {
     size_t start = 0;
     while (start < script.size()) {
@@ -216,6 +239,7 @@ void runDelegateCalls(const std::string& script) {
         else if (step.compare(0, 6, "chain=") == 0) chain(std::atoi(step.c_str() + 6));
         else if (step.compare(0, 6, "burst=") == 0) burst(std::atoi(step.c_str() + 6));
         else if (step.compare(0, 6, "sleep=") == 0) Sleep(static_cast<DWORD>(std::atoi(step.c_str() + 6)));
+        else if (step.compare(0, 5, "gate=") == 0) waitForGate(step.substr(5));
         else if (step == "params") record("params scene=%d", initParameters->scene);
         else if (step == "close") SendMessageA(productWindow, WM_CLOSE, 0, 0);
 #ifdef TEST_PRODUCT_THROWS
@@ -268,8 +292,13 @@ EXPORT bool __cdecl qmUpdateSystem(qm::LaunchParameters* parameters, HWND window
         return false;
     if (check == "thread")
         startLateCheck(done, parameters->scene);
-    else if (check == "sync")
+    else if (check == "sync" || check == "pump")
         done();
+    if (check == "pump") {
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&message);
+    }
     return true;
 }
 #endif
@@ -330,39 +359,38 @@ EXPORT int __cdecl qmStart(qm::QMLoopDelegate* hostDelegate, int width, int heig
            window == same, reserved);
     recordResources();
     runDelegateCalls(setting("QMTP_ON_START"));
+    running = true;
     return 0;
 }
 
 EXPORT void __cdecl qmStop() {
+    running = false;
     record("qmStop");
     joinProductThreads();
     if (!delegate)
         return;
     runDelegateCalls(setting("QMTP_ON_STOP"));
-    // The host may pass on an owner's doReset on the main thread while this
-    // runs, and until it unloads the library: a stopped product asks for
-    // nothing.
-    qm::QMLoopDelegate* stopped;
-    {
-        std::lock_guard<std::mutex> lock(delegateLock);
-        stopped = delegate;
-        delegate = nullptr;
-    }
+    // The host calls nothing of a product whose stop began: no lock here.
+    qm::QMLoopDelegate* stopped = delegate;
+    delegate = nullptr;
     stopped->productStopped();
 }
 
 #ifndef TEST_PRODUCT_WITHOUT_WINDOW_EVENTS
 EXPORT void __cdecl qmResize(int width, int height, int fullScreen) {
+    expectRunning("qmResize");
     record("qmResize %dx%d full=%d", width, height, fullScreen);
 }
 
 EXPORT void __cdecl qmWinEvent(HWND, UINT message, WPARAM wParam, LPARAM, int* handled) {
+    expectRunning("qmWinEvent");
     if (message == WM_KEYDOWN || message == WM_LBUTTONDOWN || message == WM_LBUTTONUP || message == WM_MOUSEWHEEL)
         record("qmWinEvent %04x %u handled=%d", message, static_cast<unsigned>(wParam), *handled);
 }
 #endif
 
 EXPORT void __cdecl qmTextInput(const char* text) {
+    expectRunning("qmTextInput");
     std::string hex;
     for (const char* c = text; *c; ++c) {
         char byte[4];
@@ -374,15 +402,16 @@ EXPORT void __cdecl qmTextInput(const char* text) {
 
 #ifndef TEST_PRODUCT_WITHOUT_KEY_EVENT
 EXPORT void __cdecl qmKeyEvent() {
+    expectRunning("qmKeyEvent");
     record("qmKeyEvent");
 }
 #endif
 
 #ifndef TEST_PRODUCT_WITHOUT_RESET
 EXPORT void __cdecl qmReset(const char* text) {
+    expectRunning("qmReset");
     record("qmReset %s", text);
     const std::string onReset = setting("QMTP_ON_RESET", "echo");
-    std::lock_guard<std::mutex> lock(delegateLock);
     if (onReset == "echo" && delegate)
         delegate->reset(text);
     else if (onReset == "null" && delegate)

@@ -12,7 +12,11 @@
 #include "message_pump.h"
 #include "private_messages.h"
 #include "product_double.h"
+#include "host_state.h"
+#include "loop_delegate_host.h"
 #include "qm_standalone.h"
+#include "run_lifecycle.h"
+#include "update_check.h"
 #include "window_dpi.h"
 
 namespace {
@@ -402,9 +406,92 @@ TEST_F(MainWindowProc, CloseRefusedByTheProductKeepsTheWindow) {
     EXPECT_EQ(Calls{"canClose"}, productCalls.calls());
 }
 
-TEST_F(MainWindowProc, CloseWithoutAProductDestroysAtOnce) {
+// Before the product runs there is nothing to ask or stop, but the library
+// loaded for the update check may still be in use: the close waits for the
+// check's completion, releases it, and only then the window goes.
+TEST_F(MainWindowProc, ACloseDuringTheUpdateCheckWaitsForItsCompletion) {
+    QMStandAlone application(GetModuleHandleW(nullptr), L"test");
+    SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&application));
+    mainWindow.store(window);
+    const QMUpdateCheckDoneFn checkDone = expectUpdateCheckDone();
+    awaitUpdateCheck();
+    updateCheckCallReturned();
+    LogCapture info(kLogInfo);
     send(WM_CLOSE);
-    EXPECT_FALSE(IsWindow(window));
+    pumpMessagesFor(50);
+    EXPECT_TRUE(IsWindow(window));
+    EXPECT_EQ(Calls{"I|Close accepted: it follows when the update check is done\n"}, info.lines());
+    checkDone();
+    EXPECT_TRUE(pumpMessagesUntil([&] { return !IsWindow(window); }, 5000));
+    mainWindow.store(nullptr);
+}
+
+// Window events reach the product only after its qmStart returned and
+// before its stop began, whatever else is bound.
+TEST_F(MainWindowProc, NothingReachesTheProductBeforeItsStart) {
+    FakeLoop loop;
+    loop.focused = false;
+    BoundProduct product(&loop);
+    beginRun();  // back before the start: bound and active, but not started
+    send(WM_SIZE, SIZE_RESTORED, MAKELPARAM(300, 200));
+    SetWindowPos(window, nullptr, 0, 0, 420, 320, SWP_NOMOVE | SWP_NOZORDER);  // WM_WINDOWPOSCHANGED
+    send(WM_SETFOCUS);
+    send(WM_KILLFOCUS);
+    send(WM_KEYDOWN, 'A', 0);
+    send(WM_CHAR, 'a');
+    send(WM_LBUTTONDOWN, MK_LBUTTON, 0);
+    send(WM_EXITSIZEMOVE);
+    EXPECT_EQ(Calls{}, productCalls.calls());
+    // The same event once the product has started.
+    startRunForTest();
+    send(WM_KEYDOWN, 'A', 0);
+    EXPECT_EQ(Calls{"qmWinEvent 0100 handled=0"}, productCalls.calls());
+}
+
+TEST_F(MainWindowProc, NothingReachesAStoppingProduct) {
+    FakeLoop loop;
+    BoundProduct product(&loop);
+    GatedStop stop;
+    send(WM_KEYDOWN, 'A', 0);
+    send(WM_CLOSE);
+    EXPECT_TRUE(pumpMessagesUntil([] { return productCalls.count("qmStop") == 1; }, 5000));
+    send(WM_KEYDOWN, 'B', 0);
+    send(WM_CHAR, 'b');
+    send(WM_SIZE, SIZE_RESTORED, MAKELPARAM(300, 200));
+    send(WM_SETFOCUS);
+    send(WM_LBUTTONDOWN, MK_LBUTTON, 0);
+    send(WM_CLOSE);
+    stop.release();
+    // The window's own end (WM_WINDOWPOSCHANGED and the rest) reaches nothing either.
+    EXPECT_TRUE(pumpMessagesUntil([&] { return !IsWindow(window); }, 5000));
+    EXPECT_EQ((Calls{"qmWinEvent 0100 handled=0", "canClose", "qmStop"}), productCalls.calls());
+}
+
+// Only the delegate of the running product counts: a late call of an
+// earlier start's delegate neither resets, closes nor clears anything.
+TEST_F(MainWindowProc, DelegatesOfEarlierStartsArePassedBy) {
+    FakeLoop loop;
+    BoundProduct product;
+    mainWindow.store(window);
+    QMLoopDelegateWin32* earlier = QMLoopDelegateWin32::create(loopDelegateHost());
+    QMLoopDelegateWin32* running = QMLoopDelegateWin32::create(loopDelegateHost());
+    running->loop = &loop;
+    activeDelegate.store(running);
+    earlier->reset("-scene 1");
+    earlier->quit(0, 0);
+    earlier->productStopped();
+    pumpMessagesFor(100);
+    EXPECT_EQ(running, activeDelegate.load());
+    EXPECT_TRUE(IsWindow(window));
+    EXPECT_EQ((Calls{"W|Ignored a reset asked for by a product that no longer runs\n",
+                     "W|Ignored a quit asked for by a product that no longer runs\n"}),
+              log.lines());
+    EXPECT_EQ(Calls{}, productCalls.calls());
+    // The running product's own quit is asked and carried out.
+    running->quit(0, 0);
+    EXPECT_TRUE(pumpMessagesUntil([&] { return !IsWindow(window); }, 5000));
+    EXPECT_EQ(Calls{"canClose"}, productCalls.calls());
+    mainWindow.store(nullptr);
 }
 
 std::atomic<HWND> windowSeenByStop{nullptr};
@@ -443,8 +530,8 @@ TEST_F(MainWindowProc, ADelegateWhoseLoopIsNotSetYetIsPassedBy) {
     send(WM_SIZE, SIZE_RESTORED, MAKELPARAM(400, 300));
     send(WM_LBUTTONDOWN, 0, 0);
     send(WM_CLOSE);  // nothing to ask, and no qmStop: the window goes
+    EXPECT_TRUE(pumpMessagesUntil([&] { return !IsWindow(window); }, 5000));
     activeDelegate.store(nullptr);
-    EXPECT_FALSE(IsWindow(window));
     EXPECT_EQ((Calls{"qmResize 400x300 0", "qmWinEvent 0201 handled=0"}), productCalls.calls());
 }
 
@@ -456,11 +543,13 @@ TEST_F(MainWindowProc, ForgedPrivateMessagesAreIgnored) {
     send(kPrivateMessage, kCloseWorkerDone, 0x12345678);
     send(kShowCursorMessage, reinterpret_cast<WPARAM>(&notOurs));
     send(kShowCursorMessage, 0x12345678);
+    send(kPrivateMessage, kProductQuits, 0x12345678);
+    send(kPrivateMessage, kResetDone, 0);
     // No application object in the window: the update message does nothing.
     send(kPrivateMessage, kUpdateCheckDone, 0);
     EXPECT_TRUE(IsWindow(window));
     EXPECT_TRUE(productCalls.calls().empty());
-    EXPECT_EQ(4u, log.lines().size());
+    EXPECT_EQ(6u, log.lines().size());
     for (const std::string& line : log.lines())
         EXPECT_EQ("W|", line.substr(0, 2)) << line;
 }

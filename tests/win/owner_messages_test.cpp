@@ -6,6 +6,7 @@
 
 #include "host_state.h"
 #include "log_capture.h"
+#include "message_pump.h"
 #include "owner_window.h"
 #include "product_double.h"
 #include "qm_standalone.h"
@@ -92,11 +93,31 @@ TEST_F(OwnerMessages, DoResetNeverReadsPastTheData) {
     EXPECT_EQ((std::vector<std::string>{"qmReset -scene", "qmReset "}), productCalls.calls());
 }
 
-TEST_F(OwnerMessages, DoResetWithoutABoundProductIsAnsweredAndDropped) {
+// Before the product runs (here: during the update check) a doReset is
+// answered and held; the latest one goes to the product once it started.
+TEST_F(OwnerMessages, DoResetBeforeTheProductStartedIsHeldForIt) {
     productCalls.clear();
-    const char text[] = "-scene 1";
-    EXPECT_EQ(1, owner.send(main, kCommandDoReset, text, sizeof text));
+    const char first[] = "-scene 1";
+    const char second[] = "-scene 2";
+    EXPECT_EQ(1, owner.send(main, kCommandDoReset, first, sizeof first));
+    EXPECT_EQ(1, owner.send(main, kCommandDoReset, second, sizeof second));
     EXPECT_TRUE(productCalls.calls().empty());
+    BoundProduct product;
+    EXPECT_EQ(std::vector<std::string>{"qmReset -scene 2"}, productCalls.calls());
+}
+
+// Once the product's stop for a close began, a doReset is answered 0.
+TEST_F(OwnerMessages, DoResetWhileTheHostClosesIsRefused) {
+    FakeLoop loop;
+    BoundProduct product(&loop);
+    GatedStop stop;
+    SendMessageW(main, WM_CLOSE, 0, 0);
+    const char text[] = "-scene 3";
+    EXPECT_EQ(0, owner.send(main, kCommandDoReset, text, sizeof text));
+    EXPECT_EQ(1u, log.linesStartingWith("W|doReset refused: the host is closing").size());
+    stop.release();
+    EXPECT_TRUE(pumpMessagesUntil([&] { return !IsWindow(main); }, 5000));
+    EXPECT_EQ(0u, productCalls.count("qmReset -scene 3"));
 }
 
 TEST_F(OwnerMessages, OtherCommandsAreRefused) {

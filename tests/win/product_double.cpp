@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "main_window_proc.h"
+#include "run_lifecycle.h"
 #include "qm/owner_protocol.h"
 
 CallRecord productCalls;
@@ -69,11 +70,35 @@ BoundProduct::BoundProduct(FakeLoop* loop, int fullScreen) {
         delegate_.loop = loop;
         activeDelegate.store(&delegate_);
     }
+    startRunForTest();
 }
 
 BoundProduct::~BoundProduct() {
     activeDelegate.store(nullptr);
     unbindEntryPoints();
+    beginRun();  // the next window's product has not started
+}
+
+namespace {
+HANDLE stopMayEnd = nullptr;
+}  // namespace
+
+GatedStop::GatedStop() {
+    stopMayEnd = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    entryPoints.qmStop.store([] {
+        productCalls.add("qmStop");
+        WaitForSingleObject(stopMayEnd, INFINITE);
+    });
+}
+
+GatedStop::~GatedStop() {
+    release();
+    entryPoints.qmStop.store(nullptr);
+    CloseHandle(stopMayEnd);
+}
+
+void GatedStop::release() {
+    SetEvent(stopMayEnd);
 }
 
 HWND createMainWindowForTest(LONG_PTR userData) {

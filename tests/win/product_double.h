@@ -47,8 +47,8 @@ public:
 };
 
 // Binds the recording doubles for the event entry points (qmIsFullScreen
-// answers `fullScreen`) and, with `loop`, makes a delegate active.
-// Everything is unbound again on destruction.
+// answers `fullScreen`) and, with `loop`, makes a delegate active; the run
+// is then taken as started. Everything is unbound again on destruction.
 class BoundProduct {
 public:
     explicit BoundProduct(FakeLoop* loop = nullptr, int fullScreen = 0);
@@ -56,6 +56,15 @@ public:
 
 private:
     FakeDelegate delegate_;
+};
+
+// Binds a qmStop that records "qmStop" and then waits until release(): a
+// stop as long as the test wants. Released on destruction at the latest.
+class GatedStop {
+public:
+    GatedStop();
+    ~GatedStop();
+    void release();
 };
 
 // The main window class of the host, registered once for the tests.

@@ -68,6 +68,7 @@ std::vector<std::string> failedStartBoxes(const FailedStartCase& c) {
     MessageBoxWatcher watcher;
     expectUpdateCheckDone()();
     awaitUpdateCheck();
+    updateCheckCallReturned();
     MSG message;
     while (PeekMessageW(&message, window, kPrivateMessage, kPrivateMessage, PM_REMOVE))
         DispatchMessageW(&message);
@@ -94,6 +95,33 @@ TEST(ProductStart, AFailedStartTellsTheUserUnlessQuiet) {
         EXPECT_EQ(c.boxes, failedStartBoxes(c)) << log;
     }
     setLogSink(previous);
+}
+
+// A completion function belongs to its check until it is called: however
+// many checks follow, it never posts the number of a later one.
+TEST(UpdateCheckCompletions, AFunctionNamesOnlyItsOwnCheck) {
+    HWND window = createMainWindowForTest();
+    mainWindow.store(window);
+    const QMUpdateCheckDoneFn pending = expectUpdateCheckDone();
+    const unsigned pendingCheck = lastStartedUpdateCheck();
+    MSG message;
+    for (int i = 0; i < 40; ++i) {
+        const QMUpdateCheckDoneFn next = expectUpdateCheckDone();
+        ASSERT_NE(nullptr, next);
+        EXPECT_NE(pending, next);
+        next();
+        ASSERT_TRUE(PeekMessageW(&message, window, kPrivateMessage, kPrivateMessage, PM_REMOVE));
+        EXPECT_EQ(static_cast<LPARAM>(lastStartedUpdateCheck()), message.lParam);
+    }
+    pending();
+    ASSERT_TRUE(PeekMessageW(&message, window, kPrivateMessage, kPrivateMessage, PM_REMOVE));
+    EXPECT_EQ(static_cast<LPARAM>(pendingCheck), message.lParam);
+    // Called again, it posts nothing.
+    pending();
+    EXPECT_FALSE(PeekMessageW(&message, window, kPrivateMessage, kPrivateMessage, PM_REMOVE));
+    DestroyWindow(window);
+    mainWindow.store(nullptr);
+    PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
 }
 
 }  // namespace
