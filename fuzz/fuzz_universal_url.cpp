@@ -17,8 +17,10 @@
 // What the URL cannot carry, and so no input here holds: a separator (a URL
 // value has no quoting), a byte 0 (a decoded zero ends the arguments), "&"
 // in a value (it stays escaped) or "&", "=" in a key, a key starting with
-// "amp;" (after "&" that is the escaped separator "&amp;"), and "/" or "?"
-// in a path segment.
+// "amp;" (after "&" that is the escaped separator "&amp;"), "/" or "?" in a
+// path segment, and a value starting with a quote: the command line reads
+// that as the opening of a quoted value, which the joined command line's ""
+// for an empty value would close, while the URL has nothing in that place.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -41,7 +43,7 @@ bool carriesAsQueryKey(const std::string& key) {
 }
 
 bool carriesAsQueryValue(const std::string& value) {
-    return !holdsAny(value, " \t\n&", 5);
+    return !holdsAny(value, " \t\n&", 5) && value.rfind("\"", 0) != 0;
 }
 
 bool carriesAsSegment(const std::string& segment) {
