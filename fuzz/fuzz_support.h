@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <unordered_set>
 
@@ -44,6 +45,22 @@ inline void checkRecord(const qm::LaunchParameters& record) {
     std::string text;
     qm::describe(record, text);
     require(text.compare(0, 9, "{product=") == 0 && text.back() == '}');
+}
+
+// Every field the same, the extras in the same order; numbers compared by
+// their bytes, so that a NaN read from a parameter equals itself.
+inline bool samePositionTool(const qm::PositionTool& a, const qm::PositionTool& b) {
+    return a.type == b.type && a.id == b.id && a.present == b.present && a.path == b.path &&
+           std::memcmp(a.position, b.position, sizeof a.position) == 0 &&
+           std::memcmp(a.rotation, b.rotation, sizeof a.rotation) == 0 &&
+           std::memcmp(a.scale, b.scale, sizeof a.scale) == 0 && a.ownerNotify == b.ownerNotify;
+}
+
+inline bool sameRecord(const qm::LaunchParameters& a, const qm::LaunchParameters& b) {
+    return a.product == b.product && a.state == b.state && a.language == b.language &&
+           a.defaultClient == b.defaultClient && a.client == b.client && a.title == b.title && a.token == b.token &&
+           a.scene == b.scene && a.visitMode == b.visitMode && samePositionTool(a.positionTool, b.positionTool) &&
+           a.owner == b.owner && a.extras == b.extras;
 }
 
 inline std::string inputText(const uint8_t* data, size_t size) {

@@ -1,7 +1,9 @@
 // The crash reporter in a real process: crash_probe installs it and crashes,
-// and the report it leaves is read back here, the minidump included.
+// and the report it leaves is read back here, the minidump included; then
+// the host's own crash reporting, with a crash of the real host.
 #include <windows.h>
 #include <dbghelp.h>
+#include <shlobj.h>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,7 @@
 #include "crash_probe_protocol.h"
 #include "debug_harness.h"
 #include "test_files.h"
+#include "test_installation.h"
 #include "unique_handle.h"
 
 namespace {
@@ -22,8 +25,6 @@ constexpr DWORD kStatusFatalAppExit = 0x40000015;
 constexpr DWORD kAbortExitCode = 3;
 constexpr DWORD kMiniDumpNormal = 0;
 constexpr ULONG32 kMinidumpSignature = 0x504D444D;  // "MDMP"
-// The host's own type, full memory included.
-constexpr DWORD kHostMinidumpType = 0x8190B;
 const char kLogText[] = "first line of the probe's log\r\nsecond line\r\n";
 
 std::string probeCommand(const std::string& mode, const std::string& reportFolder, DWORD minidumpType,
@@ -37,13 +38,19 @@ std::string probeCommand(const std::string& mode, const std::string& reportFolde
 // Starts the probe as a user would (no debugger: a debugger would take the
 // crash before the reporter) and returns its exit code.
 DWORD runProbe(const std::string& commandLine, const std::string& temporaryFolder = {}) {
+    // Ours with TMP and TEMP changed: the host needs the rest of it.
     std::vector<char> environment;
     if (!temporaryFolder.empty()) {
-        for (const char* name : {"TMP", "TEMP"}) {
-            const std::string entry = std::string(name) + "=" + temporaryFolder;
-            environment.insert(environment.end(), entry.begin(), entry.end());
-            environment.push_back('\0');
+        std::vector<std::string> entries = {"TMP=" + temporaryFolder, "TEMP=" + temporaryFolder};
+        const LPCH inherited = GetEnvironmentStringsA();
+        for (const char* entry = inherited; entry && *entry; entry += std::strlen(entry) + 1) {
+            if (CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, entry, 4, "TMP=", 4) != CSTR_EQUAL &&
+                CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, entry, 5, "TEMP=", 5) != CSTR_EQUAL)
+                entries.push_back(entry);
         }
+        FreeEnvironmentStringsA(inherited);
+        for (const std::string& entry : entries)
+            environment.insert(environment.end(), entry.c_str(), entry.c_str() + entry.size() + 1);
         environment.push_back('\0');
     }
     STARTUPINFOA startup = {};
@@ -130,7 +137,7 @@ bool hasModule(const std::vector<std::string>& names, const std::string& fileNam
     return false;
 }
 
-void expectMinidump(const std::string& path, DWORD exceptionCode) {
+void expectMinidump(const std::string& path, DWORD exceptionCode, const char* program = "crash_probe.exe") {
     const MinidumpFile dump(path);
     MINIDUMP_HEADER header = {};
     ASSERT_TRUE(dump.header(header)) << path;
@@ -145,7 +152,7 @@ void expectMinidump(const std::string& path, DWORD exceptionCode) {
     EXPECT_NE(0u, exception.ThreadContext.DataSize);
 
     const std::vector<std::string> modules = dump.moduleNames();
-    EXPECT_TRUE(hasModule(modules, "crash_probe.exe"));
+    EXPECT_TRUE(hasModule(modules, program));
     EXPECT_TRUE(hasModule(modules, "CrashRpt1403.dll"));
 }
 
@@ -239,21 +246,90 @@ TEST(CrashReportFolder, IsInTheTemporaryFolderWithoutOneInTheRecord) {
     expectMinidump(reports + "\\" + written[0] + "\\crashdump.dmp", kProbeExceptionCode);
 }
 
-// The host's minidump type takes the whole memory: under Wine some 200 MB,
-// removed with the test's folder.
-TEST(CrashReportFolder, HostMinidumpTypeWritesAFullDump) {
-    TemporaryFolder folder("crash full dump");
-    const std::string logFile = folder.path() + "\\probe.log";
-    writeWholeFile(logFile, kLogText);
-    const std::string reports = folder.path() + "\\reports";
+// The host's own crash reporting, with a real crash of the real host: a
+// product library that faults in qmStart. What the host installed is read
+// from the reporter itself (its trace under a debugger, the report and the
+// minidump it writes), against the values of the host's contract.
+class HostCrash : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string libraries = testBinaryDirectory();
+        libraries.pop_back();
+        installation_.setText("libFilePath", libraries);
+        installation_.setText("updateFilePath", folder_.path() + "\\staging");
+        // The log the host attaches, at the place the host names for it;
+        // made here when no run left one, and removed again.
+        char commonData[MAX_PATH] = {};
+        ASSERT_TRUE(SHGetSpecialFolderPathA(nullptr, commonData, CSIDL_COMMON_APPDATA, TRUE));
+        logFile_ = std::string(commonData) + "\\Quorvel\\quorvelmeet\\quorvelmeet.log";
+        if (!fileExists(logFile_)) {
+            CreateDirectoryA((std::string(commonData) + "\\Quorvel").c_str(), nullptr);
+            CreateDirectoryA((std::string(commonData) + "\\Quorvel\\quorvelmeet").c_str(), nullptr);
+            writeWholeFile(logFile_, kLogText);
+            madeLog_ = true;
+        }
+    }
+    void TearDown() override {
+        if (madeLog_)
+            DeleteFileA(logFile_.c_str());
+    }
 
-    EXPECT_EQ(kProbeExceptionCode, runProbe(probeCommand("raise", reports, kHostMinidumpType, logFile)));
+    std::string hostCommand() const {
+        return "\"" + testBinaryDirectory() + "quorvelmeet.exe\" -product " + kProduct +
+               " -client broken_crashes_at_start";
+    }
 
+    static constexpr const char* kProduct = "qmcrashtest";
+    TemporaryFolder folder_{"host crash"};
+    TestInstallation installation_{kProduct};
+    std::string logFile_;
+    bool madeLog_ = false;
+};
+
+// The install record's flags and minidump type, as the reporter took them.
+TEST_F(HostCrash, InstallsEveryHandlerWithTheInfoFieldsAndAFullDump) {
+    const DebugRun run = runUnderDebugger(hostCommand());
+    ASSERT_TRUE(run.started);
+    const std::vector<std::string> installed = run.linesStartingWith("crash reporter: installed");
+    ASSERT_EQ(1u, installed.size());
+    // Every handler (0x1FFF) and the additional-information fields
+    // (0x200000); data segments, full memory (filtered), process thread
+    // data, full memory information, thread information, module headers.
+    EXPECT_EQ(0u, installed[0].find("crash reporter: installed (flags 0x201FFF, minidump type 0x8190B, reports in "))
+        << installed[0];
+}
+
+// The crash makes one report with the host's name and version, a full
+// minidump of the faulting process, and a copy of the host's log.
+TEST_F(HostCrash, LeavesAFullReportWithTheLog) {
+    const std::string logBefore = readWholeFile(logFile_);
+    const DWORD exitCode = runProbe(hostCommand(), folder_.path());
+    EXPECT_TRUE(isErrorStatus(exitCode)) << std::hex << exitCode;
+
+    const std::string reports = folder_.path() + "\\quorvelmeet crash reports";
     const std::vector<std::string> written = subfolders(reports);
     ASSERT_EQ(1u, written.size());
-    const std::string dump = reports + "\\" + written[0] + "\\crashdump.dmp";
-    expectMinidump(dump, kProbeExceptionCode);
+    EXPECT_EQ(0u, written[0].rfind("quorvelmeet-", 0)) << written[0];
+    const std::string report = reports + "\\" + written[0] + "\\";
+    const std::string description = readWholeFile(report + "report.txt");
+    EXPECT_NE(std::string::npos, description.find("application: quorvelmeet\r\n")) << description;
+    EXPECT_NE(std::string::npos, description.find("version: 1.4.6.8405\r\n")) << description;
+    EXPECT_NE(std::string::npos, description.find("reason: unhandled exception\r\n")) << description;
+    EXPECT_NE(std::string::npos, description.find("file: " + logFile_ + " (Log File) copied as quorvelmeet.log"))
+        << description;
+    EXPECT_EQ(logBefore, readWholeFile(report + "quorvelmeet.log"));
+
+    // The dump as the host's type made it: the type in its header, the
+    // whole memory in a 64-bit memory list.
+    const std::string dump = report + "crashdump.dmp";
+    expectMinidump(dump, exitCode, "quorvelmeet.exe");
     const MinidumpFile file(dump);
+    MINIDUMP_HEADER header = {};
+    ASSERT_TRUE(file.header(header));
+    EXPECT_EQ(static_cast<ULONG64>(MiniDumpWithDataSegs | MiniDumpWithFullMemory | MiniDumpFilterMemory |
+                                   MiniDumpWithProcessThreadData | MiniDumpWithFullMemoryInfo |
+                                   MiniDumpWithThreadInfo | MiniDumpWithModuleHeaders),
+              header.Flags);
     MINIDUMP_LOCATION_DESCRIPTOR memory = {};
     EXPECT_TRUE(file.findStream(Memory64ListStream, memory)) << "a full-memory dump has a 64-bit memory list";
 }

@@ -9,6 +9,8 @@ TestInstallation::TestInstallation(const std::string& product, const std::string
 TestInstallation::~TestInstallation() {
     RegCloseKey(key_);
     RegDeleteTreeA(HKEY_LOCAL_MACHINE, keyPath_.c_str());
+    // Refused while the product has another state: that one is not ours.
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, productKeyPath().c_str());
 }
 
 void TestInstallation::setText(const char* name, const std::string& value) {

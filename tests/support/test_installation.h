@@ -1,6 +1,7 @@
 #pragma once
 // The registry configuration of an installation, written for one test under
-// a product name of its own and removed again afterwards.
+// a product name of its own and removed again afterwards, the product's own
+// key too once no other state of it is left there.
 #include <windows.h>
 
 #include <string>
@@ -17,6 +18,8 @@ public:
     void setDword(const char* name, DWORD value);
 
     const std::string& keyPath() const { return keyPath_; }
+    // The product's key, which holds the state's.
+    std::string productKeyPath() const { return keyPath_.substr(0, keyPath_.find_last_of('\\')); }
 
 private:
     std::string keyPath_;

@@ -5,10 +5,13 @@
 #include <cstdio>
 #include <string>
 
+#include "command_line.h"
 #include "launch_fields.h"
+#include "launch_parse_fixture.h"
 
 namespace {
 
+using launch_test::LaunchParse;
 using qm::LaunchParameters;
 
 std::string description(const LaunchParameters& record) {
@@ -136,28 +139,32 @@ TEST(CarryOver, KeepsIdentityOwnerAndExtrasAndStartsTheRunOver) {
     EXPECT_EQ((launch_test::Extras{{"x", "1"}, {"positionTool", "b"}, {"cloud_instance", ""}}), next.extras);
 }
 
-TEST(Record, NewRecordAndCopy) {
+TEST(Record, ANewRecordRemembersItsClient) {
     LaunchParameters record("p", "s", "c");
-    EXPECT_EQ("c", record.defaultClient);
     launch_test::expectFields(record, qm::defaultLaunchParameters(),
                               {{"product", "p"}, {"state", "s"}, {"client", "c"}, {"defaultClient", "c"}},
                               "construction");
+}
 
-    setPointOfInterest(record);
+// What a reset does to the host's one record: everything the reset text
+// names is taken, the rest is carried over or starts over, and the record
+// the product library was handed keeps its address.
+TEST_F(LaunchParse, AResetTakesTheTextIntoTheSameRecord) {
+    LaunchParameters record = qm::defaultLaunchParameters();
+    qm::parseLaunchText(record, "-client C1 -title T -token k -scene 4 -visitMode 3 -positionTool poi,7 -owner 4660 "
+                                "-cache_file f -x 1",
+                        platform);
     record.positionTool.ownerNotify = [](const void*) {};
-    record.owner = qm::windowHandleFromNumber(99);
-    record.extras = {{"k", "v"}};
-    LaunchParameters copy = qm::defaultLaunchParameters();
-    copy = record;
-    EXPECT_EQ(record.positionTool.ownerNotify, copy.positionTool.ownerNotify);
-    EXPECT_EQ(record.owner, copy.owner);
-    EXPECT_EQ(record.extras, copy.extras);
-    EXPECT_EQ(description(record), description(copy));
+    const LaunchParameters* handedOver = &record;
 
-    LaunchParameters& same = copy;
-    copy = same;
-    EXPECT_EQ(description(record), description(copy));
-    EXPECT_EQ(record.extras, copy.extras);
+    record = qm::carryOver(record);
+    qm::parseLaunchText(record, "-scene 9 -cache_path p", platform);
+
+    EXPECT_EQ(handedOver, &record);
+    launch_test::expectFields(record, untouched(),
+                              {{"client", "C1"}, {"owner", "4660"}, {"scene", "9"}}, "reset");
+    EXPECT_EQ(nullptr, record.positionTool.ownerNotify);
+    EXPECT_EQ((launch_test::Extras{{"cache_file", "f"}, {"scene", "9"}, {"cache_path", "p"}}), record.extras);
 }
 
 TEST(Record, ProductsCompareByExactBytes) {

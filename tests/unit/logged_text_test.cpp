@@ -25,6 +25,9 @@ INSTANTIATE_TEST_SUITE_P(
         // As the service logs -cmd, and as the elevated updater's parameter text ends.
         HiddenCase{"'\"C:\\Q\\q.exe\" -token s3cret'", "'\"C:\\Q\\q.exe\" -token (hidden)'"},
         HiddenCase{"-cmd 'q.exe -token s3cret -title T'", "-cmd 'q.exe -token (hidden) -title T'"},
+        // A logged -cmd whose first parameter is the token: the key follows the apostrophe.
+        HiddenCase{"-cmd '-token s3cret -title T'", "-cmd '-token (hidden) -title T'"},
+        HiddenCase{"'-token s3cret'", "'-token (hidden)'"},
         HiddenCase{"-token \"two words\" -x 1", "-token (hidden) -x 1"},
         HiddenCase{"-token\t\ts3cret", "-token\t\t(hidden)"},
         HiddenCase{"-token it's'mine -x", "-token (hidden) -x"},

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "loop_delegate_win32.h"
 #include "qm/loop_delegate.h"
 
 namespace {
@@ -133,6 +134,101 @@ TEST(LoopDelegateTable, SlotZeroReleasesNothing) {
     EXPECT_EQ(&loop, delegate.loop);
     EXPECT_FALSE(callSlot<bool>(delegate, 11));
     EXPECT_EQ(std::vector<std::string>{"loop canClose"}, calls);
+}
+
+// A product loop as a product built by another compiler lays it out: a
+// pointer to its table of nine entries, each a member function of a 32-bit
+// Windows program (thiscall, entered here as fastcall: the object in ECX).
+// Each entry records its slot.
+struct ForeignLoop {
+    void** table;
+    std::vector<int> slots;
+};
+
+template <int Slot>
+void __fastcall recordVoidSlot(ForeignLoop* self, void*) {
+    self->slots.push_back(Slot);
+}
+template <int Slot>
+bool __fastcall recordBoolSlot(ForeignLoop* self, void*) {
+    self->slots.push_back(Slot);
+    return true;
+}
+int __fastcall recordTextSlot(ForeignLoop* self, void*, const char*, int value) {
+    self->slots.push_back(7);
+    return value;
+}
+int __fastcall recordRecordSlot(ForeignLoop* self, void*, const void*) {
+    self->slots.push_back(8);
+    return 8;
+}
+
+TEST(ProductLoopTable, EachOperationCallsItsSlot) {
+    void* table[] = {reinterpret_cast<void*>(&recordVoidSlot<0>), reinterpret_cast<void*>(&recordVoidSlot<1>),
+                     reinterpret_cast<void*>(&recordVoidSlot<2>), reinterpret_cast<void*>(&recordVoidSlot<3>),
+                     reinterpret_cast<void*>(&recordVoidSlot<4>), reinterpret_cast<void*>(&recordBoolSlot<5>),
+                     reinterpret_cast<void*>(&recordBoolSlot<6>), reinterpret_cast<void*>(&recordTextSlot),
+                     reinterpret_cast<void*>(&recordRecordSlot)};
+    ForeignLoop foreign{table, {}};
+    void* object = &foreign;
+    qm::ProductLoop& loop = *static_cast<qm::ProductLoop*>(object);
+    // In the host's order of the header's declarations.
+    loop.onFocusLost();
+    loop.onFocusGained();
+    loop.onRestored();
+    loop.onMinimized();
+    loop.onLowMemory();
+    EXPECT_TRUE(loop.canClose());
+    EXPECT_TRUE(loop.hasFocus());
+    EXPECT_EQ(5, loop.onText("typed", 5));
+    EXPECT_EQ(8, loop.onRecord("rec"));
+    EXPECT_EQ((std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8}), foreign.slots);
+}
+
+// What the host application is asked by a delegate's cursor operations.
+class CursorHost final : public LoopDelegateHost {
+public:
+    void reportState(int) override {}
+    void hideCursor() override { calls.push_back("host hideCursor"); }
+    void showCursor(const POINT* restoreAt) override {
+        calls.push_back("host showCursor");
+        restoredTo = restoreAt;
+    }
+    void close() override {}
+    void reset(const char*) override {}
+    void setFullScreen(bool) override {}
+
+    const POINT* restoredTo = nullptr;
+};
+
+TEST(LoopDelegateCursor, HidesOnceAndShowsItAgainWhereItWas) {
+    CursorHost host;
+    QMLoopDelegateWin32* delegate = QMLoopDelegateWin32::create(host);
+    calls.clear();
+    delegate->showCursor();  // not hidden: nothing to bring back
+    EXPECT_EQ(std::vector<std::string>{}, calls);
+
+    ASSERT_TRUE(SetCursorPos(123, 87));
+    delegate->hideCursor();
+    ASSERT_TRUE(SetCursorPos(300, 200));  // moved while hidden
+    delegate->hideCursor();               // hidden already: the place stays the first
+    EXPECT_EQ(std::vector<std::string>{"host hideCursor"}, calls);
+
+    delegate->showCursor();
+    delegate->showCursor();
+    EXPECT_EQ((std::vector<std::string>{"host hideCursor", "host showCursor"}), calls);
+    ASSERT_NE(nullptr, host.restoredTo);
+    EXPECT_EQ(123, host.restoredTo->x);
+    EXPECT_EQ(87, host.restoredTo->y);
+    // The place handed over outlives the call: it is one the host accepts back.
+    EXPECT_TRUE(isSavedCursorPosition(host.restoredTo));
+
+    // A second round remembers the new place.
+    delegate->hideCursor();
+    delegate->showCursor();
+    EXPECT_EQ(4u, calls.size());
+    EXPECT_EQ(300, host.restoredTo->x);
+    EXPECT_EQ(200, host.restoredTo->y);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -46,13 +48,46 @@ TEST(WorkerThread, RunsTheJobElsewhereAndCatchesWhatItThrows) {
     }
 }
 
+// Whether the job started first on `first` was still running when the one
+// started next on `second` began: the first job waits for the second's
+// beginning and gives up only after kOverlapWindowMs. The time decides
+// nothing on its own: the same run shows with two workers that a second job
+// that can begin is seen within it.
+constexpr DWORD kOverlapWindowMs = 5000;
+
+bool firstSawSecondBegin(WorkerThread& first, WorkerThread& second) {
+    UniqueKernelHandle firstRunning(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    UniqueKernelHandle secondBegan(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    bool saw = false;
+    bool secondSawFirstEnd = false;
+    std::atomic<bool> firstEnded{false};
+    EXPECT_TRUE(first.start(
+        [&] {
+            SetEvent(firstRunning.get());
+            saw = WaitForSingleObject(secondBegan.get(), kOverlapWindowMs) == WAIT_OBJECT_0;
+            firstEnded = true;
+        },
+        &collect));
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(firstRunning.get(), INFINITE));
+    EXPECT_TRUE(second.start(
+        [&] {
+            secondSawFirstEnd = firstEnded;
+            SetEvent(secondBegan.get());
+        },
+        &collect));
+    first.join();
+    second.join();
+    EXPECT_EQ(!saw, secondSawFirstEnd);
+    return saw;
+}
+
 TEST(WorkerThread, AStartWaitsForThePreviousJobsEnd) {
+    complaints.clear();
+    WorkerThread one, other;
+    ASSERT_TRUE(firstSawSecondBegin(one, other)) << "two workers run at once: the overlap must be seen";
     WorkerThread worker;
-    std::vector<int> order;
-    ASSERT_TRUE(worker.start([&] { Sleep(100); order.push_back(1); }, &collect));
-    ASSERT_TRUE(worker.start([&] { order.push_back(2); }, &collect));
-    worker.join();
-    EXPECT_EQ((std::vector<int>{1, 2}), order);
+    EXPECT_FALSE(firstSawSecondBegin(worker, worker));
+    EXPECT_TRUE(complaints.empty());
 }
 
 }  // namespace

@@ -1,12 +1,19 @@
 #include "library_exports.h"
 
+#include "entry_points.h"
 #include "unique_handle.h"
 
 const std::vector<std::string>& requiredEntryPoints() {
-    static const std::vector<std::string> names = {
-        "qmUpdateSystem", "qmUpdateSystemGetData", "qmUpdateSystemRelease", "qmPreInit",
-        "qmInit",         "qmStart",               "qmStop",                "qmResize",
-        "qmIsFullScreen", "qmTextInput",           "qmWinEvent",            "qmReset"};
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> required;
+        // The host's own list, less the one it can do without.
+#define QM_ADD_REQUIRED(name)                   \
+    if (std::string(#name) != kOptionalEntryPoint) \
+        required.push_back(#name);
+        QM_PRODUCT_ENTRY_POINTS(QM_ADD_REQUIRED)
+#undef QM_ADD_REQUIRED
+        return required;
+    }();
     return names;
 }
 

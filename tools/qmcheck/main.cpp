@@ -1,7 +1,7 @@
 // qmcheck: tells a product library's author whether the library keeps the
 // host's contract.
 //
-//   qmcheck LIBRARY.dll [--strictness N]
+//   qmcheck LIBRARY.dll [--strictness N] [--slowdown F]
 //
 // Installs the library beside the real quorvelmeet.exe in a private folder
 // with an installation key of its own, runs the host with it under
@@ -11,6 +11,9 @@
 // failed; 2: the check could not run. N (1 to 10, default 2) sets how
 // many resets run in a row (4 N) and in the burst (2 N + 1), and the time
 // budgets: 200 ms / N for a call on the main thread, 2000 ms / N for qmStop.
+// F (1 to 100, default 1) says the machine runs F times slower than the one
+// the budgets are for (an emulated Windows, say): the budgets grow F times.
+// The private folders and key are gone when qmcheck ends.
 #include <windows.h>
 
 #include <cstdio>
@@ -33,6 +36,7 @@ constexpr int kExitFailed = 1;
 constexpr int kExitCannotRun = 2;
 constexpr int kDefaultStrictness = 2;
 constexpr int kMaxStrictness = 10;
+constexpr int kMaxSlowdown = 100;
 constexpr double kMainThreadBudgetTimesStrictnessMs = 200;
 constexpr double kStopBudgetTimesStrictnessMs = 2000;
 constexpr const char* kHostFile = "quorvelmeet.exe";
@@ -87,7 +91,7 @@ bool install(const std::string& library, const std::string& client, const std::s
 
 void printUsage(FILE* to) {
     std::fprintf(to,
-                 "usage: qmcheck LIBRARY.dll [--strictness N]\n"
+                 "usage: qmcheck LIBRARY.dll [--strictness N] [--slowdown F]\n"
                  "       qmcheck -h | --help\n"
                  "Runs LIBRARY.dll as the product library of the real host (quorvelmeet.exe, the\n"
                  "crash reporter, the engine libraries and qmcheck_floor.dll must lie beside\n"
@@ -95,9 +99,11 @@ void printUsage(FILE* to) {
                  "The library is installed as <its file name>.dll: that name is the host's -client.\n"
                  "  --strictness N   1 to %d (default %d): 4 N resets in a row, bursts of 2 N + 1,\n"
                  "                   budgets 200 ms / N a main-thread call and 2000 ms / N for qmStop\n"
+                 "  --slowdown F     1 to %d (default 1): both budgets multiplied by F, for a machine\n"
+                 "                   F times slower than the one they were set for (an emulated run)\n"
                  "Exit codes: 0 every rule held, 1 a rule failed, 2 the check could not run\n"
                  "(wrong arguments included).\n",
-                 kMaxStrictness, kDefaultStrictness);
+                 kMaxStrictness, kDefaultStrictness, kMaxSlowdown);
 }
 
 int usage() {
@@ -105,20 +111,32 @@ int usage() {
     return kExitCannotRun;
 }
 
+// A whole number from `minimum` to `maximum`, the whole text.
+bool readBounded(const char* text, int minimum, int maximum, int& value) {
+    char* end = nullptr;
+    const long read = std::strtol(text, &end, 10);
+    if (end == text || *end || read < minimum || read > maximum)
+        return false;
+    value = static_cast<int>(read);
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string library;
     int strictness = kDefaultStrictness;
+    int slowdown = 1;
     if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
         printUsage(stdout);
         return 0;
     }
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--strictness") == 0 && i + 1 < argc) {
-            char* end = nullptr;
-            strictness = static_cast<int>(std::strtol(argv[++i], &end, 10));
-            if (*end || strictness < 1 || strictness > kMaxStrictness)
+            if (!readBounded(argv[++i], 1, kMaxStrictness, strictness))
+                return usage();
+        } else if (std::strcmp(argv[i], "--slowdown") == 0 && i + 1 < argc) {
+            if (!readBounded(argv[++i], 1, kMaxSlowdown, slowdown))
                 return usage();
         } else if (library.empty() && argv[i][0] != '-') {
             library = argv[i];
@@ -162,13 +180,15 @@ int main(int argc, char** argv) {
     setup.resetsInRow = 4 * strictness;
     setup.burst = 2 * strictness + 1;
     CheckLimits limits;
-    limits.mainThreadBudgetMs = kMainThreadBudgetTimesStrictnessMs / strictness;
-    limits.stopBudgetMs = kStopBudgetTimesStrictnessMs / strictness;
+    limits.mainThreadBudgetMs = kMainThreadBudgetTimesStrictnessMs * slowdown / strictness;
+    limits.stopBudgetMs = kStopBudgetTimesStrictnessMs * slowdown / strictness;
 
     std::printf("qmcheck %s (strictness %d: %d resets in a row, bursts of %d; budgets %.0f ms a main-thread call, "
                 "%.0f ms for qmStop)\n",
                 library.c_str(), strictness, setup.resetsInRow, setup.burst, limits.mainThreadBudgetMs,
                 limits.stopBudgetMs);
+    std::printf("installed in %s, staging in %s, key HKEY_LOCAL_MACHINE\\%s\n", folder.path().c_str(),
+                staging.path().c_str(), installation.productKeyPath().c_str());
     Tally tally;
     std::printf("library\n");
     print(checkExports(exports), tally);
