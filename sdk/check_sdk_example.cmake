@@ -22,8 +22,10 @@ step("building the example" ${CMAKE_COMMAND} --build ${WORK}/example-build)
 if(NOT EXISTS ${WORK}/example-build/minimal_product.dll)
   message(FATAL_ERROR "the example made no minimal_product.dll")
 endif()
+# The budgets are scaled for the slowest machine that runs this (Wine under
+# the CPU emulator is some ten times slower), as the qmcheck tests do.
 step("qmcheck on the example" ${EMULATOR} ${sdk}/bin/qmcheck.exe ${WORK}/example-build/minimal_product.dll
-     --strictness 1)
+     --strictness 1 --slowdown 10)
 
 # The same compiler with the win32 thread model has another std::thread and
 # std::mutex: the package must stop the configuration, naming the reason.
