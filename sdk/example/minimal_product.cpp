@@ -28,7 +28,8 @@ public:
 };
 
 Loop loop;
-// qmReset may come on the main thread while qmStop runs on a worker.
+// Only for earlier hosts, which could call qmReset on the main thread while
+// qmStop ran on a worker: this one calls nothing once qmStop began.
 std::mutex delegateLock;
 qm::QMLoopDelegate* delegate = nullptr;
 

@@ -228,9 +228,9 @@ TEST(HostReset, ACloseDuringResetsEndsTheProcessCleanly) {
     const DebugRun run = closeUntilEnded(running, window, 300, 1000);
     EXPECT_EQ(0u, run.exitCode);
     EXPECT_FALSE(run.timedOut);
-    // A close that lands after a reset but before the restarted product's
-    // start closes the window at once, as during the first update check;
-    // either way every start was stopped.
+    // A close that lands while a reset runs, or during the restarted
+    // product's check, waits for that check and closes the window without
+    // a new start; either way every start was stopped.
     EXPECT_GE(productSaidCount(run, "qmStart"), 1u);
     EXPECT_EQ(productSaidCount(run, "qmStart"), productSaidCount(run, "qmStop"));
 }

@@ -195,7 +195,7 @@ int main(int argc, char** argv) {
     size_t count = 0;
     const Scenario* list = scenarios(count);
     // The host does not start a library that misses an entry point it
-    // requires: it shows its boxes and waits to be closed.
+    // requires: it shows its boxes and ends with -1.
     const bool runs = exports.readable && exports.missingRequired.empty();
     if (!runs) {
         std::printf("scenarios: not run, the host would not start this library\n");
