@@ -1,12 +1,12 @@
 // The update round trip with the real host, installed with build 1 of the
 // test product in the library folder; build 1 answers its update check with
 // the updater, build 2 waits in a signed update folder in the staging
-// folder. The host hands over and ends, the stand-in updater checks and
-// copies build 2 into the library folder and starts the host again, which
-// runs build 2. The restarted host is no child of the test: its window
-// is found by class, and its product writes its records to a journal that
-// the command line names (the one thing that reaches it through either
-// updater).
+// folder. The host hands over, starts its relauncher and ends; the stand-in
+// updater checks build 2 and puts it in the library folder, and the
+// relauncher starts the host again, which runs build 2. The restarted host
+// is no child of the test: its window is found by class, and its product
+// writes its records to a journal that the host's command line names (the
+// one thing that reaches it through the relauncher).
 #include <windows.h>
 
 #include <gtest/gtest.h>

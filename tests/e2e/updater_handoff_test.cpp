@@ -473,6 +473,7 @@ const OptionCase kOptionCases[] = {
     {"qmUpdaterService.exe", "-h", 0},
     {"qmUpdaterService.exe", "--frobnicate qmtest-options", 2},
     {"qmRelauncher.exe", "--help", 0},
+    {"qmRelauncher.exe", "-h", 0},
     {"qmRelauncher.exe", "--frobnicate 1 -cmd 'C'", 2},
 };
 
