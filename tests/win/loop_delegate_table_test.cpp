@@ -194,8 +194,8 @@ public:
         calls.push_back("host showCursor");
         restoredTo = restoreAt;
     }
-    void close() override {}
-    void reset(const char*) override {}
+    void close(const void*) override {}
+    void reset(const void*, const char*) override {}
     void setFullScreen(bool) override {}
 
     const POINT* restoredTo = nullptr;
