@@ -56,8 +56,11 @@ HWND HostFixture::waitForWindow(DWORD timeoutMs) const {
 HWND HostFixture::waitForRunningProduct(DWORD timeoutMs) const {
     HWND window = waitForWindow(timeoutMs);
     const ULONGLONG deadline = GetTickCount64() + timeoutMs;
-    while (window && !IsWindowVisible(window) && GetTickCount64() < deadline)
+    while (window && !IsWindowVisible(window)) {
+        if (GetTickCount64() >= deadline)
+            return nullptr;  // a window that never showed runs no product
         Sleep(100);
+    }
     return window;
 }
 

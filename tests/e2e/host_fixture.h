@@ -46,6 +46,7 @@ public:
     // The host's main window once it exists.
     HWND waitForWindow(DWORD timeoutMs = 60000) const;
     // The host's main window once it shows: the product runs from then on.
+    // nullptr when it did not show in time (or never existed).
     HWND waitForRunningProduct(DWORD timeoutMs = 60000) const;
 
     TestInstallation installation;

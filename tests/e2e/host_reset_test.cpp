@@ -6,6 +6,7 @@
 #include "line_watch.h"
 #include "owner_window.h"
 #include "text_lines.h"
+#include "unique_handle.h"
 
 namespace {
 
@@ -249,17 +250,6 @@ TEST(HostReset, AFailedResetShowsItsBoxesAndEndsWithExitCodeZero) {
     EXPECT_EQ(0u, run.exitCode);
 }
 
-// Runs the host with `owner` until the product has said it is ready a
-// second time (after its resets), then closes it; its run.
-DebugRun runUntilReadyAgain(const HostFixture& host, const OwnerWindow& owner, const std::string& arguments) {
-    auto running = host.start("-owner " + owner.handleText() + " " + arguments);
-    HWND window = host.waitForWindow();
-    EXPECT_NE(nullptr, window);
-    EXPECT_TRUE(owner.waitForState(1, 120000, 2));
-    PostMessageW(window, WM_CLOSE, 0, 0);
-    return running.get();
-}
-
 TEST(HostReset, ACloseDuringAResetIsCarriedOutWhenTheResetIsDone) {
     HostFixture host("e2eresetremember");
     OwnerWindow owner;
@@ -317,12 +307,29 @@ TEST(HostReset, AFailedResetDropsTheRequestThatWaitedBehindIt) {
 
 TEST(HostReset, TheLaunchRecordDoesNotChangeUnderAProductStart) {
     HostFixture host("e2eresetrecord");
-    OwnerWindow owner;
-    // qmStart asks for a reset and then reads the record it was started
-    // with: the reset has taken it over meanwhile only if it did not wait.
-    ScopedEnvironment product({{"QMTP_ON_START", "ready;first;reset=-scene 5;sleep=1500;params"}});
-    const DebugRun run = runUntilReadyAgain(host, owner, "");
-    EXPECT_EQ(0u, run.exitCode);
+    // qmStart asks for a reset, dispatches its thread's messages (as a dialog
+    // does), and reads the record it was started with once the host has
+    // either held the reset or begun it: the reset has taken the record over
+    // only if it did not wait.
+    const std::string gateName = "qmtp-record-gate-" + std::to_string(GetCurrentProcessId());
+    UniqueKernelHandle gate(CreateEventA(nullptr, TRUE, FALSE, gateName.c_str()));
+    ASSERT_TRUE(gate);
+    ScopedEnvironment product({{"QMTP_ON_START", "ready;first;reset=-scene 5;pump;gate=" + gateName + ";params"}});
+    LineWatch watch;
+    auto running = startWatched(host, "-log_flags DIWE", watch);
+    EXPECT_TRUE(watch.waitUntil(
+        [](const std::vector<std::string>& lines) {
+            for (const std::string& line : lines)
+                if (line == "I|Reset waits for the next start: -scene 5\n" || line == "D|Reset: -scene 5\n")
+                    return true;
+            return false;
+        },
+        120000));
+    SetEvent(gate.get());
+    EXPECT_TRUE(watch.waitUntil([](const std::vector<std::string>& lines) { return startedWithScene(lines, 5); },
+                                120000));
+    const DebugRun run = closeUntilEnded(running, host.waitForWindow(), 200);
+    EXPECT_EQ(0u, run.exitCode) << allLines(run);
     EXPECT_EQ(std::vector<std::string>{"params scene=-1"}, productSaidLines(run, "params "));
     const std::vector<std::string> inits = productSaidLines(run, "qmInit ");
     ASSERT_EQ(2u, inits.size());

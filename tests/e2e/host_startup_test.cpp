@@ -61,6 +61,41 @@ TEST(HostStartup, RunsTheProductAndEndsWithExitCodeZero) {
     EXPECT_FALSE(run.linesStartingWith("crash reporter: uninstalled").empty());
 }
 
+// -state names the installation key the host reads; a key without
+// libFilePath leaves the host its own folder (which holds the test
+// product). The production key names a folder without the library, so a
+// host that read it could not start the product.
+TEST(HostStartup, TheStateChoosesTheKeyAndAKeyWithoutLibFilePathTheHostsFolder) {
+    struct StateCase {
+        const char* name;
+        const char* arguments;
+        bool betaNamesTheEmptyFolder;  // else beta has no libFilePath
+        const char* key;
+        bool starts;
+    };
+    const StateCase cases[] = {
+        {"WithoutAStateProductionIsRead", "", false, "SOFTWARE\\Quorvel\\e2estate\\production", false},
+        {"BetaWithoutLibFilePath", "-state beta", false, "SOFTWARE\\Quorvel\\e2estate\\beta", true},
+        {"BetaWithLibFilePath", "-state beta", true, "SOFTWARE\\Quorvel\\e2estate\\beta", false},
+    };
+    HostFixture host("e2estate");
+    TemporaryFolder empty("e2estate-nolibrary");
+    host.installation.setText("libFilePath", empty.path());
+    TestInstallation beta("e2estate", "beta");
+    beta.setText("updateFilePath", host.staging.path());
+    ScopedEnvironment product({{"QMTP_ON_START", "quit"}});
+    for (const StateCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.betaNamesTheEmptyFolder)
+            beta.setText("libFilePath", empty.path());
+        const DebugRun run = host.run(std::string("-log_flags DIWE ") + c.arguments);
+        EXPECT_TRUE(run.hasLine(std::string("D|QMStandAlone::initialize:configuration ") + c.key + "\n"))
+            << allLines(run);
+        EXPECT_EQ(c.starts, productSaid(run, "qmStart"));
+        EXPECT_EQ(c.starts, run.exitCode == 0u) << run.exitCode;
+    }
+}
+
 struct SkipCase {
     const char* name;
     bool binary;  // a one-byte binary 1, else a REG_DWORD 1

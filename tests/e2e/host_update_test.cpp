@@ -30,6 +30,8 @@ constexpr DWORD kRoundTripTimeoutMs = 180000;
 constexpr DWORD kCloseTimeoutMs = 60000;
 constexpr char kClient[] = "rtproduct";
 constexpr char kProductName[] = "Round Trip";
+// A user's credential on the host's command line.
+constexpr char kToken[] = "qmtestSecret7431";
 
 enum class UpdaterWay { ElevatedExecutable, Service };
 
@@ -108,12 +110,17 @@ protected:
     std::string staged() const { return host.staging.path() + "\\next"; }
     std::string journal() const { return work.path() + "\\journal.txt"; }
     std::string logPath() const { return commonAppDataFolder() + "\\Quorvel\\" + host.product + "\\qmUpdater.log"; }
-    std::string arguments() const { return "-qmtp_journal " + quoted(journal()); }
+    // The user's token goes with the host's command line to the updaters.
+    std::string arguments(const char* token = kToken) const {
+        return std::string("-token ") + token + " -qmtp_journal " + quoted(journal());
+    }
 
     // The host's own lines, which open the log, with their levels.
     std::vector<UpdaterLogEntry> handOffLines() const {
         const std::string service = "QM Updater Service - " + host.product;
-        const std::string command = installedCommandLine();
+        // Every user may read the log: the token is hidden there.
+        const std::string command = quoted(installedHost()) + " -product " + host.product + " -client " + kClient +
+                                    " " + arguments("(hidden)");
         if (GetParam() == UpdaterWay::ElevatedExecutable) {
             const std::string parameters = "-product " + host.product + " -product-name " + quoted(kProductName) +
                                            " -src " + quoted(staged()) + " -dst " + quoted(library.path()) +
@@ -210,6 +217,7 @@ TEST_P(HostUpdateRoundTrip, TheRestartedHostRunsTheStagedBuild) {
     EXPECT_EQ(expected, std::vector<UpdaterLogEntry>(entries.begin(), entries.begin() + expected.size()));
     const UpdaterLogEntry done = {"WARN", updaterName() + ": done (updated)"};
     EXPECT_EQ(1, std::count(entries.begin(), entries.end(), done)) << readWholeFile(logPath());
+    EXPECT_EQ(std::string::npos, readWholeFile(logPath()).find(kToken)) << readWholeFile(logPath());
     // The elevated updater runs where it is installed, never from a copy.
     EXPECT_FALSE(fileExists(temporaryUpdaterCopy()));
 }

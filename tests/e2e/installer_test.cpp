@@ -39,6 +39,9 @@ constexpr char kHostProgram[] = "quorvelmeet.exe";
 constexpr char kServiceProgram[] = "qmUpdaterService.exe";
 constexpr char kUninstaller[] = "uninstall.exe";
 constexpr char kLibraryExtension[] = ".dll";
+// Where the installer records the default product's installation, as the
+// host reads it: written out, not taken from the host's code.
+constexpr char kInstallationKey[] = "SOFTWARE\\Quorvel\\quorvelmeet\\production";
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
@@ -121,7 +124,7 @@ protected:
     }
 
     std::vector<Trace> traces() const {
-        const std::string configKey = installationKeyPath(defaults.product, defaults.state);
+        const std::string configKey = kInstallationKey;
         const std::string productKey = configKey.substr(0, configKey.find_last_of('\\'));
         const std::string service = updaterServiceName(defaults.product.c_str());
         const std::string host = folder + "\\" + kHostProgram;
@@ -271,11 +274,15 @@ TEST_F(Installer, InstallsStartsTheHostFromLinksAndUninstallsWithoutTrace) {
         EXPECT_EQ(1u, journalLines(journal, "qmStop").size()) << readWholeFile(journal);
     }
     ASSERT_TRUE(DeleteFileA(clientLibrary.c_str()));
+    // What the updaters leave after an update: the manifest they applied.
+    const std::string manifest = folder + "\\update-manifest.txt";
+    writeWholeFile(manifest, "version 2\n");
 
     const std::optional<DebugRun> uninstallation = uninstall();
     ASSERT_TRUE(uninstallation.has_value()) << "no uninstall entry to run";
     EXPECT_FALSE(uninstallation->timedOut);
     EXPECT_EQ(0u, uninstallation->exitCode);
+    EXPECT_FALSE(present(manifest).has_value()) << "the update's manifest is left";
     for (const Trace& trace : traces())
         EXPECT_FALSE(trace.read().has_value()) << trace.what << " is left: " << *trace.read();
 }
@@ -318,7 +325,7 @@ TEST_F(Installer, RefusesAFolderOnItsWayThatIsALink) {
     EXPECT_EQ(2u, installation.exitCode);
     EXPECT_FALSE(victim.exists(kDisplayName));
     EXPECT_FALSE(victim.exists(std::string(kDisplayName) + "\\" + kHostProgram));
-    const std::string configKey = installationKeyPath(defaults.product, defaults.state);
+    const std::string configKey = kInstallationKey;
     EXPECT_FALSE(registryText(HKEY_LOCAL_MACHINE, configKey, "libFilePath").has_value());
 }
 

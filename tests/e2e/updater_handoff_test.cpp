@@ -254,7 +254,8 @@ TEST_P(StandInUpdaterWait, CopiesOnlyOnceTheHostHasEndedAndStartsNothing) {
                                     " is no running host of this installation: not waited for"}));
     EXPECT_EQ("1\n", readWholeFile(dst() + "\\library.txt"));
 
-    MessageBoxWatcher(running.id).waitForBoxes(1, kRoundTripTimeoutMs);
+    // The probe host ends once its box is answered: the updater waits for that.
+    EXPECT_TRUE(MessageBoxWatcher(running.id).waitForBoxes(1, kRoundTripTimeoutMs));
     ASSERT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), WaitForSingleObject(updater.handle.get(), kRoundTripTimeoutMs));
     DWORD exitCode = 1;
     GetExitCodeProcess(updater.handle.get(), &exitCode);

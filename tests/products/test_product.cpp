@@ -27,7 +27,8 @@
 //                    have its request taken records "burst asked N"; qmStop
 //                    joins them),
 //                    first (the rest only on a start without a scene),
-//                    sleep=MS, gate=NAME (waits until the test sets the
+//                    pump (dispatches the calling thread's messages, as a
+//                    dialog does), sleep=MS, gate=NAME (waits until the test sets the
 //                    named event NAME, at most two minutes: a stop as slow
 //                    as the test wants), params (records the scene of the record
 //                    that qmInit received, read through its address now),
@@ -214,6 +215,12 @@ void waitForGate(const std::string& name) {
     CloseHandle(gate);
 }
 
+void dispatchWaitingMessages() {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageA(&message);
+}
+
 void runDelegateCalls(const std::string& script) {
     size_t start = 0;
     while (start < script.size()) {
@@ -240,6 +247,7 @@ void runDelegateCalls(const std::string& script) {
         else if (step.compare(0, 6, "burst=") == 0) burst(std::atoi(step.c_str() + 6));
         else if (step.compare(0, 6, "sleep=") == 0) Sleep(static_cast<DWORD>(std::atoi(step.c_str() + 6)));
         else if (step.compare(0, 5, "gate=") == 0) waitForGate(step.substr(5));
+        else if (step == "pump") dispatchWaitingMessages();
         else if (step == "params") record("params scene=%d", initParameters->scene);
         else if (step == "close") SendMessageA(productWindow, WM_CLOSE, 0, 0);
 #ifdef TEST_PRODUCT_THROWS
@@ -294,11 +302,8 @@ EXPORT bool __cdecl qmUpdateSystem(qm::LaunchParameters* parameters, HWND window
         startLateCheck(done, parameters->scene);
     else if (check == "sync" || check == "pump")
         done();
-    if (check == "pump") {
-        MSG message;
-        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageA(&message);
-    }
+    if (check == "pump")
+        dispatchWaitingMessages();
     return true;
 }
 #endif

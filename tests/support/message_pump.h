@@ -15,6 +15,16 @@ inline void pumpMessagesFor(DWORD ms) {
     } while (GetTickCount64() < deadline);
 }
 
+// Dispatches the messages already queued for the calling thread, and those
+// they queue in turn, until none is left.
+inline void pumpPendingMessages() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
 // Dispatches messages until `done` is true or `ms` have passed.
 template <typename Condition>
 bool pumpMessagesUntil(Condition done, DWORD ms) {

@@ -35,6 +35,7 @@ OwnerWindow::OwnerWindow() {
 }
 
 OwnerWindow::~OwnerWindow() {
+    releaseAnswers();
     PostMessageW(window_, WM_CLOSE, 0, 0);
     thread_.join();
 }
@@ -56,10 +57,13 @@ LRESULT CALLBACK OwnerWindow::procedure(HWND window, UINT message, WPARAM wParam
     switch (message) {
     case WM_COPYDATA: {
         const auto* envelope = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
-        if (self->answerDelayMs_)
-            Sleep(self->answerDelayMs_);
+        // Read while the sender still waits: its data may be gone once it gave up.
         ReceivedCopyData data{envelope->dwData, reinterpret_cast<HWND>(wParam),
                               std::string(static_cast<const char*>(envelope->lpData), envelope->cbData)};
+        if (self->holding_) {
+            SetEvent(self->hanging_.get());
+            WaitForSingleObject(self->released_.get(), 60000);
+        }
         {
             std::lock_guard<std::mutex> lock(self->mutex_);
             self->received_.push_back(data);
@@ -73,6 +77,20 @@ LRESULT CALLBACK OwnerWindow::procedure(HWND window, UINT message, WPARAM wParam
     default:
         return DefWindowProcW(window, message, wParam, lParam);
     }
+}
+
+void OwnerWindow::holdAnswers() {
+    ResetEvent(released_.get());
+    holding_ = true;
+}
+
+void OwnerWindow::releaseAnswers() {
+    holding_ = false;
+    SetEvent(released_.get());
+}
+
+bool OwnerWindow::waitUntilHanging(DWORD timeoutMs) const {
+    return WaitForSingleObject(hanging_.get(), timeoutMs) == WAIT_OBJECT_0;
 }
 
 std::string OwnerWindow::handleText() const {

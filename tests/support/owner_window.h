@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "unique_handle.h"
+
 struct ReceivedCopyData {
     ULONG_PTR command;
     HWND sender;
@@ -40,15 +42,22 @@ public:
     // Sends WM_COPYDATA to `target` from this window; returns the answer.
     LRESULT send(HWND target, ULONG_PTR command, const void* payload, DWORD size) const;
 
-    // Makes the window stop answering for `ms` per message (a hung owner).
-    void setAnswerDelay(DWORD ms) { answerDelayMs_ = ms; }
+    // Makes the window hang in each WM_COPYDATA it gets (a hung owner): it
+    // reads the message, then waits for releaseAnswers() before it records
+    // and answers it (at most a minute, so that a broken run ends).
+    void holdAnswers();
+    void releaseAnswers();
+    // Waits until the window hangs in a message; false on time-out.
+    bool waitUntilHanging(DWORD timeoutMs) const;
 
 private:
     static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     void run();
 
     HWND window_ = nullptr;
-    std::atomic<DWORD> answerDelayMs_{0};
+    std::atomic<bool> holding_{false};
+    UniqueKernelHandle hanging_{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    UniqueKernelHandle released_{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     std::vector<ReceivedCopyData> received_;

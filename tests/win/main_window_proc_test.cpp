@@ -494,26 +494,21 @@ TEST_F(MainWindowProc, DelegatesOfEarlierStartsArePassedBy) {
     mainWindow.store(nullptr);
 }
 
-std::atomic<HWND> windowSeenByStop{nullptr};
-std::atomic<bool> windowAliveDuringStop{false};
-std::atomic<DWORD> stopThread{0};
-
 TEST_F(MainWindowProc, CloseStopsTheProductOnAWorkerBeforeTheWindowGoes) {
     FakeLoop loop;
     BoundProduct product(&loop);
-    windowSeenByStop = window;
-    entryPoints.qmStop.store([] {
-        Sleep(100);
-        windowAliveDuringStop = IsWindow(windowSeenByStop.load()) != FALSE;
-        stopThread = GetCurrentThreadId();
-        productCalls.add("qmStop");
-    });
+    GatedStop stop;
     EXPECT_EQ(0, send(WM_CLOSE));
     // A second request while the first is under way starts nothing.
     EXPECT_EQ(0, send(WM_CLOSE));
+    ASSERT_TRUE(pumpMessagesUntil([] { return productCalls.count("qmStop") == 1; }, 5000));
+    // The stop cannot end until released: the window outlives everything the
+    // main thread has to do meanwhile.
+    pumpPendingMessages();
+    EXPECT_TRUE(IsWindow(window));
+    EXPECT_NE(GetCurrentThreadId(), stop.stopThread());
+    stop.release();
     EXPECT_TRUE(pumpMessagesUntil([&] { return !IsWindow(window); }, 5000));
-    EXPECT_TRUE(windowAliveDuringStop);
-    EXPECT_NE(GetCurrentThreadId(), stopThread.load());
     EXPECT_EQ(1u, productCalls.count("qmStop"));
 }
 

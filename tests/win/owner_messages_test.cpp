@@ -132,15 +132,16 @@ TEST_F(OwnerMessages, OtherCommandsAreRefused) {
               log.lines());
 }
 
-TEST_F(OwnerMessages, AHungOwnerDelaysAReportByTheTimeOutOnly) {
-    owner.setAnswerDelay(3000);
-    const ULONGLONG start = GetTickCount64();
+// The owner hangs in the report until the test lets it go: the report
+// returns all the same, before the owner has answered it.
+TEST_F(OwnerMessages, AHungOwnerDoesNotHoldUpAReport) {
+    owner.holdAnswers();
     reportState(kStateReady);
-    const ULONGLONG elapsed = GetTickCount64() - start;
-    // Not a speed target: without the time-out this would wait the full
-    // three seconds of the hung owner.
-    EXPECT_LT(elapsed, 2500u);
-    owner.setAnswerDelay(0);
+    EXPECT_TRUE(owner.received().empty());
+    // It was sent: the owner hangs in it, and records it once let go.
+    EXPECT_TRUE(owner.waitUntilHanging(60000));
+    owner.releaseAnswers();
+    EXPECT_TRUE(owner.waitForState(kStateReady, 60000));
 }
 
 }  // namespace

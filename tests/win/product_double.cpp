@@ -1,6 +1,7 @@
 #include "product_double.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 
 #include "main_window_proc.h"
@@ -81,11 +82,14 @@ BoundProduct::~BoundProduct() {
 
 namespace {
 HANDLE stopMayEnd = nullptr;
+std::atomic<DWORD> gatedStopThread{0};
 }  // namespace
 
 GatedStop::GatedStop() {
     stopMayEnd = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    gatedStopThread = 0;
     entryPoints.qmStop.store([] {
+        gatedStopThread = GetCurrentThreadId();
         productCalls.add("qmStop");
         WaitForSingleObject(stopMayEnd, INFINITE);
     });
@@ -99,6 +103,10 @@ GatedStop::~GatedStop() {
 
 void GatedStop::release() {
     SetEvent(stopMayEnd);
+}
+
+DWORD GatedStop::stopThread() const {
+    return gatedStopThread;
 }
 
 HWND createMainWindowForTest(LONG_PTR userData) {

@@ -65,6 +65,8 @@ public:
     GatedStop();
     ~GatedStop();
     void release();
+    // The thread that called qmStop, 0 before the call.
+    DWORD stopThread() const;
 };
 
 // The main window class of the host, registered once for the tests.
