@@ -70,17 +70,40 @@ INSTANTIATE_TEST_SUITE_P(
                                 false}),
     [](const testing::TestParamInfo<VariantCase>& info) { return std::string(info.param.client); });
 
+std::string lookLine(bool framed, bool cursor, const std::string& place) {
+    const std::string frame = framed ? "1" : "0";
+    return "T|look visible=1 caption=" + frame + " sizing=" + frame + " cursor=" + (cursor ? "1" : "0") +
+           " place=" + place + "\n";
+}
+
+// Each delegate call is followed by a look at the host's window and the
+// cursor: hidden, shown, the whole monitor without a frame, and back in the
+// framed place it left.
 TEST(HostProduct, OwnerSeesTheStatesAndTheDelegateWorks) {
     HostFixture host("e2eowner");
     OwnerWindow owner;
-    ScopedEnvironment product({{"QMTP_ON_START", "ready;hide;show;fullscreen;framed;quit"}});
-    const DebugRun run = host.run("-owner " + owner.handleText());
+    ScopedEnvironment product(
+        {{"QMTP_ON_START", "ready;look;hide;look;show;look;fullscreen;look;framed;look;quit"}});
+    const DebugRun run = host.run("-owner " + owner.handleText() + " -resolution 640x400|10x20");
     EXPECT_EQ(0u, run.exitCode);
     // 6 before the check, 1 ready, 8 quitting, 9 stopped, 0 at the end.
     EXPECT_EQ((std::vector<int32_t>{6, 1, 8, 9, 0}), owner.states());
     for (const ReceivedCopyData& data : owner.received())
         EXPECT_NE(nullptr, data.sender);
     EXPECT_TRUE(productSaid(run, std::string("qmInit version=") + QM_VERSION_TEXT + " "));
+
+    const std::vector<std::string> looks = run.linesStartingWith("T|look ");
+    ASSERT_EQ(5u, looks.size());
+    const size_t placeStart = looks[0].find(" place=") + 7;
+    const std::string framedPlace = looks[0].substr(placeStart, looks[0].size() - 1 - placeStart);
+    EXPECT_EQ(0u, framedPlace.find("10,20,")) << looks[0];
+    const std::string monitor =
+        "0,0," + std::to_string(GetSystemMetrics(SM_CXSCREEN)) + "," + std::to_string(GetSystemMetrics(SM_CYSCREEN));
+    EXPECT_EQ(lookLine(true, true, framedPlace), looks[0]);
+    EXPECT_EQ(lookLine(true, false, framedPlace), looks[1]);
+    EXPECT_EQ(lookLine(true, true, framedPlace), looks[2]);
+    EXPECT_EQ(lookLine(false, true, monitor), looks[3]);
+    EXPECT_EQ(lookLine(true, true, framedPlace), looks[4]);
 }
 
 TEST(HostProduct, FullScreenProductStartsWithTheMonitorsSize) {
@@ -112,15 +135,27 @@ TEST(HostProduct, WindowIsNamedAfterTheProductAndTitled) {
 
 // The product completes its check inside qmUpdateSystem and pumps messages
 // before it returns (a dialog, a COM wait): the completion is already the
-// awaited one, and the product starts.
+// awaited one, and the product starts. A completion of no pending check,
+// posted once the product runs, takes the stale path, which this run's log
+// tells, and changes nothing: the only stale line is that one.
 TEST(HostProduct, ACheckCompletedInsideQmUpdateSystemStartsTheProduct) {
     HostFixture host("e2echeckpump");
-    ScopedEnvironment product({{"QMTP_CHECK", "pump"}, {"QMTP_ON_START", "quit"}});
-    const DebugRun run = host.run("-log_flags IWE");
+    ScopedEnvironment product({{"QMTP_CHECK", "pump"}});
+    LineWatch watch;
+    auto running = startWatched(host, "-log_flags IWE", watch);
+    HWND window = host.waitForRunningProduct();
+    ASSERT_NE(nullptr, window);
+    const std::string stale = "W|Ignored an update-check message with no check pending";
+    PostMessageW(window, WM_USER, 0x1234, 77);  // the host's update-check-done message, of check 77
+    EXPECT_TRUE(watch.waitForLines(stale, 1, 60000));
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    const DebugRun run = running.get();
     EXPECT_FALSE(run.timedOut);
     EXPECT_EQ(0u, run.exitCode);
     EXPECT_EQ(1u, productSaidCount(run, "qmStart"));
-    EXPECT_TRUE(run.linesStartingWith("W|Ignored an update-check message").empty());
+    EXPECT_EQ(1u, productSaidCount(run, "qmUpdateSystemGetData"));
+    EXPECT_EQ(1u, productSaidCount(run, "qmStop"));
+    EXPECT_EQ(std::vector<std::string>{stale + "\n"}, run.linesStartingWith("W|Ignored an update-check message"));
 }
 
 // A quit message from elsewhere does not end the run under a running

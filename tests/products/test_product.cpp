@@ -33,7 +33,9 @@
 //                    as the test wants), params (records the scene of the record
 //                    that qmInit received, read through its address now),
 //                    close (sends WM_CLOSE to the window and waits for the
-//                    answer), throw (qmStart throws "qmStart failed"; only
+//                    answer), look (handles the waiting messages, then
+//                    records "look visible= caption= sizing= cursor=
+//                    place=L,T,R,B" of the window and the cursor), throw (qmStart throws "qmStart failed"; only
 //                    the variant built with TEST_PRODUCT_THROWS)
 //   QMTP_ON_STOP     the same calls, made in qmStop before productStopped
 //   QMTP_ON_RESET    "echo" (default): qmReset passes its text to the
@@ -221,6 +223,21 @@ void dispatchWaitingMessages() {
         DispatchMessageA(&message);
 }
 
+// What the delegate's calls did, as this thread sees it once the messages
+// they posted are handled: the window's visibility, frame and place, and
+// whether the cursor shows (ShowCursor's count, read and put back).
+void lookAtTheWindow() {
+    dispatchWaitingMessages();
+    const int cursorCount = ShowCursor(FALSE) + 1;
+    ShowCursor(TRUE);
+    const LONG style = GetWindowLongA(productWindow, GWL_STYLE);
+    RECT place = {};
+    GetWindowRect(productWindow, &place);
+    record("look visible=%d caption=%d sizing=%d cursor=%d place=%ld,%ld,%ld,%ld", IsWindowVisible(productWindow) != 0,
+           (style & WS_CAPTION) == WS_CAPTION, (style & WS_THICKFRAME) != 0, cursorCount >= 0, place.left, place.top,
+           place.right, place.bottom);
+}
+
 void runDelegateCalls(const std::string& script) {
     size_t start = 0;
     while (start < script.size()) {
@@ -248,6 +265,7 @@ void runDelegateCalls(const std::string& script) {
         else if (step.compare(0, 6, "sleep=") == 0) Sleep(static_cast<DWORD>(std::atoi(step.c_str() + 6)));
         else if (step.compare(0, 5, "gate=") == 0) waitForGate(step.substr(5));
         else if (step == "pump") dispatchWaitingMessages();
+        else if (step == "look") lookAtTheWindow();
         else if (step == "params") record("params scene=%d", initParameters->scene);
         else if (step == "close") SendMessageA(productWindow, WM_CLOSE, 0, 0);
 #ifdef TEST_PRODUCT_THROWS
