@@ -5,6 +5,7 @@
 #include "host_fixture.h"
 #include "host_version.h"
 #include "planted_link.h"
+#include "updater_log_file.h"
 
 namespace {
 
@@ -200,6 +201,10 @@ struct OutcomeCase {
     std::vector<std::string> boxTexts;  // empty: the product starts
     const char* caption;
     BoxIcon icon;
+    // The host runs from a folder of its own with the product library and
+    // without qmUpdater.exe, and no updater service is installed for the
+    // product: neither updater can start.
+    bool withoutUpdater = false;
 };
 
 const char* const kNewVersion = "New version available.\nClick Ok to launch the update page.";
@@ -210,8 +215,33 @@ class HostUpdateOutcome : public testing::TestWithParam<OutcomeCase> {};
 TEST_P(HostUpdateOutcome, EndsTheRunOrStartsTheProduct) {
     const OutcomeCase& c = GetParam();
     HostFixture host(std::string("e2eoutcome") + c.name);
+    TemporaryFolder library(host.product + "-library");
+    std::string commandLine = host.commandLine("");
+    if (c.withoutUpdater) {
+        for (const char* file : {"quorvelmeet.exe", "CrashRpt1403.dll", "rbase.dll", "rmain.dll", "testproduct.dll"})
+            ASSERT_TRUE(CopyFileA((testBinaryDirectory() + file).c_str(), (library.path() + "\\" + file).c_str(),
+                                  FALSE))
+                << file;
+        host.installation.setText("libFilePath", library.path());
+        commandLine = "\"" + library.path() + "\\quorvelmeet.exe\" -product " + host.product + " -client testproduct";
+    }
+    removeProductLogFolder(host.product);
     ScopedEnvironment product({{"QMTP_FLAGS", c.flags}, {"QMTP_URL", c.url}, {"QMTP_ON_START", "quit"}});
-    const DebugRun run = host.run("");
+    const DebugRun run = runUnderDebugger(commandLine);
+    const std::string handOffText = readWholeFile(productUpdaterLogPath(host.product));
+    const std::vector<UpdaterLogEntry> handOff = readUpdaterLog(productUpdaterLogPath(host.product));
+    removeProductLogFolder(host.product);
+    if (c.withoutUpdater) {
+        // Both ways were tried, and neither started.
+        const std::vector<UpdaterLogEntry> tried = {
+            {"ERROR", "updateService: unable to open service QM Updater Service - " + host.product + " (1060)"},
+            {"ERROR", "updateEXE: no updater at " + library.path() + "\\qmUpdater.exe (2)"}};
+        ASSERT_LE(tried.size(), handOff.size()) << handOffText;
+        EXPECT_TRUE(tried == std::vector<UpdaterLogEntry>(handOff.begin(), handOff.begin() + tried.size()))
+            << handOffText;
+    } else {
+        EXPECT_TRUE(handOff.empty()) << handOffText;
+    }
     if (c.boxTexts.empty()) {
         EXPECT_TRUE(run.boxes.empty());
         EXPECT_TRUE(productSaid(run, "qmStart"));
@@ -233,7 +263,8 @@ INSTANTIATE_TEST_SUITE_P(
                     OutcomeCase{"abort", "0x800", "", {kUpdateFailed}, "Warning", BoxIcon::Error},
                     OutcomeCase{"abortnotupdater", "0x804", "", {kUpdateFailed}, "Warning", BoxIcon::Error},
                     OutcomeCase{"pageonly", "0x8", "", {}, "", BoxIcon::None},
-                    OutcomeCase{"otherbits", "0x3F3", "", {}, "", BoxIcon::None}),
+                    OutcomeCase{"otherbits", "0x3F3", "", {}, "", BoxIcon::None},
+                    OutcomeCase{"noupdater", "0x4", "", {kUpdateFailed}, "Warning", BoxIcon::Warning, true}),
     [](const testing::TestParamInfo<OutcomeCase>& info) { return std::string(info.param.name); });
 
 // The product hands over any text as its download page, and the shell
