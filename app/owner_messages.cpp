@@ -1,11 +1,28 @@
 #include "owner_messages.h"
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "debug_log.h"
 #include "host_state.h"
 
 namespace {
+
+// What became of each report: a reader of the log tells a report the host
+// never sent from one the owner's window did not take in time.
+void logOwnerReport(InterProcessCommand command, const void* payload, bool delivered, DWORD error) {
+    char what[32] = "product record";
+    if (command == kCommandStateReport) {
+        int32_t code = 0;
+        std::memcpy(&code, payload, sizeof code);
+        std::snprintf(what, sizeof what, "state %d", static_cast<int>(code));
+    }
+    if (delivered)
+        debugLog(kLogInfo, "Owner report delivered: %s", what);
+    else
+        debugLog(kLogWarning, "Owner report not delivered: %s (err %d)", what, static_cast<int>(error));
+}
 
 void sendToOwner(InterProcessCommand command, const void* payload, DWORD size) {
     const HWND owner = ownerWindow.load();
@@ -22,8 +39,11 @@ void sendToOwner(InterProcessCommand command, const void* payload, DWORD size) {
     // (productReady in qmStart): while it waits, no message sent to our
     // window (an owner's doReset or close) may run there.
     const bool fromMainThread = GetWindowThreadProcessId(main, nullptr) == GetCurrentThreadId();
-    SendMessageTimeoutA(owner, WM_COPYDATA, reinterpret_cast<WPARAM>(main), reinterpret_cast<LPARAM>(&envelope),
-                        fromMainThread ? SMTO_BLOCK : SMTO_NORMAL, kOwnerSendTimeoutMs, nullptr);
+    const bool delivered =
+        SendMessageTimeoutA(owner, WM_COPYDATA, reinterpret_cast<WPARAM>(main), reinterpret_cast<LPARAM>(&envelope),
+                            fromMainThread ? SMTO_BLOCK : SMTO_NORMAL, kOwnerSendTimeoutMs, nullptr) != 0;
+    const DWORD error = GetLastError();
+    logOwnerReport(command, payload, delivered, error);
 }
 
 // The payload up to its first NUL, never reading past cbData: any process

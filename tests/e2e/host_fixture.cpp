@@ -3,8 +3,10 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 
 #include "owner_window.h"
+#include "qm/owner_protocol.h"
 #include "text_lines.h"
 
 ScopedEnvironment::ScopedEnvironment(std::initializer_list<std::pair<const char*, std::string>> variables) {
@@ -140,4 +142,101 @@ DebugRun closeUntilEnded(std::future<DebugRun>& running, HWND window, DWORD ever
          ++attempt)
         PostMessageW(window, WM_CLOSE, 0, 0);
     return running.get();
+}
+
+namespace {
+
+const char kReportDelivered[] = "I|Owner report delivered: ";
+const char kReportNotDelivered[] = "W|Owner report not delivered: ";
+
+// The report a line of the host tells of; false for any other line.
+bool reportOfLine(const std::string& line, std::string& report, bool& delivered) {
+    const std::string text = line.substr(0, line.find('\n'));
+    if (text.rfind(kReportDelivered, 0) == 0) {
+        report = text.substr(sizeof kReportDelivered - 1);
+        delivered = true;
+        return true;
+    }
+    if (text.rfind(kReportNotDelivered, 0) == 0) {
+        report = text.substr(sizeof kReportNotDelivered - 1);
+        report = report.substr(0, report.rfind(" (err "));
+        delivered = false;
+        return true;
+    }
+    return false;
+}
+
+size_t countOf(const std::vector<std::string>& reports, const std::string& report) {
+    size_t count = 0;
+    for (const std::string& each : reports)
+        count += each == report;
+    return count;
+}
+
+std::string joined(const std::vector<std::string>& reports) {
+    std::string text;
+    for (const std::string& report : reports)
+        text += (text.empty() ? "" : ", ") + report;
+    return "[" + text + "]";
+}
+
+}  // namespace
+
+OwnerReports ownerReportsOf(const std::vector<std::string>& lines) {
+    OwnerReports reports;
+    std::string report;
+    bool delivered = false;
+    for (const std::string& line : lines) {
+        if (!reportOfLine(line, report, delivered))
+            continue;
+        reports.sent.push_back(report);
+        if (delivered)
+            reports.delivered.push_back(report);
+    }
+    return reports;
+}
+
+std::vector<int32_t> statesIn(const std::vector<std::string>& reports) {
+    std::vector<int32_t> states;
+    for (const std::string& report : reports) {
+        int state = 0;
+        if (std::sscanf(report.c_str(), "state %d", &state) == 1)
+            states.push_back(state);
+    }
+    return states;
+}
+
+std::vector<std::string> reportsRecordedBy(const OwnerWindow& owner) {
+    std::vector<std::string> reports;
+    for (const ReceivedCopyData& data : owner.received()) {
+        if (data.command == kCommandStateReport && data.payload.size() == sizeof(int32_t)) {
+            int32_t state = 0;
+            std::memcpy(&state, data.payload.data(), sizeof state);
+            reports.push_back("state " + std::to_string(state));
+        } else if (data.command == kCommandProductRecord && data.payload.size() == kProductRecordSize) {
+            reports.push_back("product record");
+        } else {
+            reports.push_back("command " + std::to_string(data.command) + ", " +
+                              std::to_string(data.payload.size()) + " bytes");
+        }
+    }
+    return reports;
+}
+
+std::string ownerRecordMismatch(const OwnerReports& host, const std::vector<std::string>& recorded) {
+    std::vector<std::string> kinds = host.sent;
+    kinds.insert(kinds.end(), recorded.begin(), recorded.end());
+    for (const std::string& kind : kinds) {
+        const size_t got = countOf(recorded, kind);
+        if (got < countOf(host.delivered, kind) || got > countOf(host.sent, kind))
+            return "the owner recorded " + joined(recorded) + ", the host sent " + joined(host.sent) +
+                   " and says it delivered " + joined(host.delivered);
+    }
+    return {};
+}
+
+bool waitForOwnerReport(const LineWatch& watch, const std::string& report, size_t times, DWORD timeoutMs) {
+    return watch.waitUntil(
+        [&](const std::vector<std::string>& lines) { return countOf(ownerReportsOf(lines).sent, report) >= times; },
+        timeoutMs);
 }

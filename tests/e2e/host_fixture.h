@@ -3,6 +3,7 @@
 // product, an installation key of the test's own and a staging folder.
 #include <windows.h>
 
+#include <cstdint>
 #include <functional>
 #include <future>
 #include <string>
@@ -86,3 +87,27 @@ std::future<DebugRun> startWatched(const HostFixture& host, const std::string& a
 DebugRun closeUntilEnded(std::future<DebugRun>& running, HWND window, DWORD everyMs, int attempts = 600);
 
 constexpr DWORD kExitFailure = static_cast<DWORD>(-1);
+
+class OwnerWindow;
+
+// What the host says of its reports to the owner, from its lines
+// ("I|Owner report delivered: WHAT", "W|Owner report not delivered: WHAT
+// (err N)", written with -log_flags IWE), each as WHAT ("state N" or
+// "product record"), in the order the sends ended. The verdict on the host
+// comes from these, not from what a slow owner window managed to take.
+struct OwnerReports {
+    std::vector<std::string> sent;       // every report, taken or not
+    std::vector<std::string> delivered;  // those the owner's window took
+};
+OwnerReports ownerReportsOf(const std::vector<std::string>& lines);
+// The state codes among `reports`, in order.
+std::vector<int32_t> statesIn(const std::vector<std::string>& reports);
+// What the owner window recorded, in the same form.
+std::vector<std::string> reportsRecordedBy(const OwnerWindow& owner);
+// Empty when `recorded` holds every report the host says was delivered and
+// nothing the host did not send (one the host gave up on may still have
+// reached the window later); otherwise what is wrong.
+std::string ownerRecordMismatch(const OwnerReports& host, const std::vector<std::string>& recorded);
+// Waits until the host's lines that `watch` saw say `report` was sent
+// `times` times, delivered or not.
+bool waitForOwnerReport(const LineWatch& watch, const std::string& report, size_t times, DWORD timeoutMs);

@@ -33,7 +33,7 @@ TEST_P(HostEntryPoints, MissingExportsAreToldOneByOne) {
     HostFixture host(std::string("e2e") + c.client);
     OwnerWindow owner;
     ScopedEnvironment product({{"QMTP_ON_START", "quit"}});
-    const DebugRun run = host.run("-owner " + owner.handleText(), c.client);
+    const DebugRun run = host.run("-owner " + owner.handleText() + " -log_flags IWE", c.client);
     std::vector<std::string> texts;
     for (const RecordedBox& box : run.boxes)
         texts.push_back(box.text);
@@ -48,9 +48,11 @@ TEST_P(HostEntryPoints, MissingExportsAreToldOneByOne) {
         EXPECT_FALSE(productSaid(run, "qmInit"));
         EXPECT_FALSE(productSaid(run, "qmStop"));
     }
-    const std::vector<int32_t> states = owner.states();
+    const OwnerReports reports = ownerReportsOf(run.lines);
+    const std::vector<int32_t> states = statesIn(reports.sent);
     ASSERT_FALSE(states.empty());
     EXPECT_EQ(0, states.back());
+    EXPECT_EQ("", ownerRecordMismatch(reports, reportsRecordedBy(owner)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -84,10 +86,13 @@ TEST(HostProduct, OwnerSeesTheStatesAndTheDelegateWorks) {
     OwnerWindow owner;
     ScopedEnvironment product(
         {{"QMTP_ON_START", "ready;look;hide;look;show;look;fullscreen;look;framed;look;quit"}});
-    const DebugRun run = host.run("-owner " + owner.handleText() + " -resolution 640x400|10x20");
+    const DebugRun run = host.run("-owner " + owner.handleText() + " -resolution 640x400|10x20 -log_flags IWE");
     EXPECT_EQ(0u, run.exitCode);
-    // 6 before the check, 1 ready, 8 quitting, 9 stopped, 0 at the end.
-    EXPECT_EQ((std::vector<int32_t>{6, 1, 8, 9, 0}), owner.states());
+    // 6 before the check, 1 ready, 8 quitting, 9 stopped, 0 at the end: what
+    // the host sent, taken in time or not; the owner has what it took.
+    const OwnerReports reports = ownerReportsOf(run.lines);
+    EXPECT_EQ((std::vector<int32_t>{6, 1, 8, 9, 0}), statesIn(reports.sent));
+    EXPECT_EQ("", ownerRecordMismatch(reports, reportsRecordedBy(owner)));
     for (const ReceivedCopyData& data : owner.received())
         EXPECT_NE(nullptr, data.sender);
     EXPECT_TRUE(productSaid(run, std::string("qmInit version=") + QM_VERSION_TEXT + " "));
@@ -199,17 +204,22 @@ TEST(HostProduct, DoResetFromTheOwnerRestartsTheProductWithTheNewParameters) {
     HostFixture host("e2ereset");
     OwnerWindow owner;
     ScopedEnvironment product({{"QMTP_ON_START", "ready"}});
-    auto running = host.start("-owner " + owner.handleText() +
-                              " -language es -log_flags IWE -keepme 1 -cache_path C:\\x -scene 3");
-    ASSERT_TRUE(owner.waitForState(1, 60000));
+    LineWatch watch;
+    auto running = startWatched(host, "-owner " + owner.handleText() +
+                                          " -language es -log_flags IWE -keepme 1 -cache_path C:\\x -scene 3",
+                                watch);
+    ASSERT_TRUE(waitForOwnerReport(watch, "state 1", 1, 60000));
     HWND window = host.waitForWindow();
     const char text[] = "-scene 12 -positionTool poi,7,1,2,3";
     EXPECT_EQ(1, owner.send(window, 4, text, sizeof text));
-    // Ready again after the restart: the owner sees the states once more.
-    owner.waitForState(1, 60000, 2);
+    // Ready again after the restart: the host reports the states once more.
+    EXPECT_TRUE(waitForOwnerReport(watch, "state 1", 2, 120000));
     PostMessageW(window, WM_CLOSE, 0, 0);
     const DebugRun run = running.get();
     EXPECT_EQ(0u, run.exitCode);
+    const OwnerReports reports = ownerReportsOf(run.lines);
+    EXPECT_EQ((std::vector<int32_t>{6, 1, 9, 6, 1, 9, 0}), statesIn(reports.sent));
+    EXPECT_EQ("", ownerRecordMismatch(reports, reportsRecordedBy(owner)));
     const std::vector<std::string> inits = productSaidLines(run, "qmInit");
     ASSERT_EQ(2u, inits.size());
     const std::string& second = inits[1];
@@ -249,11 +259,15 @@ TEST_P(HostProductThrows, EndTheProcessThroughTheLibrarysRunTime) {
     HostFixture host(std::string("e2ethrows") + c.name);
     OwnerWindow owner;
     ScopedEnvironment product({{"QMTP_ON_START", c.onStart}, {"QMTP_CANCLOSE", c.canClose}});
-    auto running =
-        host.start("-owner " + owner.handleText() + " -no_crash_report -log_flags IWE", "testproduct_throws");
+    LineWatch watch;
+    DebugRunOptions options;
+    options.timeoutMs = HostFixture::kStartedRunTimeoutMs;
+    options.onLine = watch.hook();
+    auto running = host.start("-owner " + owner.handleText() + " -no_crash_report -log_flags IWE",
+                              "testproduct_throws", options);
     HWND window = host.waitForWindow();
     ASSERT_NE(nullptr, window);
-    EXPECT_TRUE(owner.waitForState(1, 60000));
+    EXPECT_TRUE(waitForOwnerReport(watch, "state 1", 1, 60000));
     if (c.closeWindow)
         PostMessageW(window, WM_CLOSE, 0, 0);
     const DebugRun run = running.get();

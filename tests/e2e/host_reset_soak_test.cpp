@@ -2,6 +2,7 @@
 // loop delegates (never freed, by design) piles up in the host.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include <string>
@@ -54,8 +55,12 @@ TEST(HostResetSoak, AHundredResetsInARowRestartTheProductEachTimeAndPileNothingU
                 first.handles, first.threads, resets, last.handles, last.threads);
     EXPECT_LE(last.handles, first.handles + 10);
     EXPECT_LE(last.threads, first.threads + 3);
-    // Every start reported ready to the owner.
-    EXPECT_EQ(static_cast<size_t>(resets + 1), owner.stateCount(1));
+    // Every start reported ready to the owner: so the host says, and the
+    // owner window took what the host says it delivered.
+    const OwnerReports reports = ownerReportsOf(run.lines);
+    const std::vector<int32_t> states = statesIn(reports.sent);
+    EXPECT_EQ(static_cast<size_t>(resets + 1), static_cast<size_t>(std::count(states.begin(), states.end(), 1)));
+    EXPECT_EQ("", ownerRecordMismatch(reports, reportsRecordedBy(owner)));
 }
 
 // Rounds of owner doResets in bursts against a product that stops slowly

@@ -266,10 +266,10 @@ TEST(HostReset, ACloseDuringAResetIsCarriedOutWhenTheResetIsDone) {
     EXPECT_EQ(1u, productSaidCount(run, "qmStart"));
     EXPECT_EQ(1u, productSaidCount(run, "qmStop"));
     EXPECT_EQ(2u, productSaidCount(run, "qmUpdateSystemRelease"));
-    const std::vector<int32_t> states = owner.states();
-    ASSERT_FALSE(states.empty());
-    EXPECT_EQ(1u, owner.stateCount(9));
-    EXPECT_EQ(0, states.back());
+    // Ready, stopped for the reset, checking again, and the end.
+    const OwnerReports reports = ownerReportsOf(run.lines);
+    EXPECT_EQ((std::vector<int32_t>{6, 1, 9, 6, 0}), statesIn(reports.sent));
+    EXPECT_EQ("", ownerRecordMismatch(reports, reportsRecordedBy(owner)));
 }
 
 TEST(HostReset, AResetAskedForByAStoppingProductIsPassedBy) {

@@ -1,11 +1,13 @@
 // The owner tool against the real host and the test product.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
 #include "captured_run.h"
 #include "host_fixture.h"
+#include "line_watch.h"
 #include "owner_window.h"
 #include "test_files.h"
 #include "text_lines.h"
@@ -17,18 +19,49 @@ std::string qmowner(const std::string& arguments) {
     return "\"" + testBinaryDirectory() + "qmowner.exe\" " + arguments;
 }
 
+// What qmowner printed of the reports, in the form ownerReportsOf gives
+// ("SECONDS state S" as "state S", the 36 bytes of a product record as
+// "product record"), and its last line.
+struct PrintedReports {
+    std::vector<std::string> reports;
+    std::string last;
+};
+
+PrintedReports printedReports(const std::vector<std::string>& printed) {
+    PrintedReports result;
+    for (std::string line : printed) {
+        line = line.substr(0, line.find('\r'));
+        const size_t state = line.find(" state ");
+        const size_t record = line.find(" command 2 36 bytes:");
+        if (state != std::string::npos)
+            result.reports.push_back(line.substr(state + 1));
+        else if (record != std::string::npos)
+            result.reports.push_back("product record");
+        result.last = line;
+    }
+    return result;
+}
+
+// qmowner runs under the debugger harness, which sees the lines of the host
+// it starts too: the host says which reports it sent and which qmowner's
+// window took, and qmowner must print exactly those it took.
 TEST(QmOwner, RunPrintsTheStateReportsAndTheExitCode) {
     HostFixture host("e2eqmownerrun");
+    TemporaryFolder work("qmowner run");
     ScopedEnvironment product({{"QMTP_ON_START", "ready;quit"}});
-    const Captured run = runCapturing(qmowner("run --timeout 120 -- -product e2eqmownerrun -client testproduct"));
-    EXPECT_EQ(0u, run.exitCode) << run.output;
+    DebugRunOptions options;
+    options.timeoutMs = 150000;
+    options.followChildProcesses = true;
+    options.outputFile = work.path() + "\\printed.txt";
+    const DebugRun run = runUnderDebugger(
+        qmowner("run --timeout 120 -- -product e2eqmownerrun -client testproduct -log_flags IWE"), options);
+    const PrintedReports printed = printedReports(readFileLines(options.outputFile));
+    EXPECT_EQ(0u, run.exitCode) << allLines(run);
+    EXPECT_EQ("exit 0", printed.last);
     // 6 before the update check, 1 ready, 8 quitting, 9 stopped, 0 at the end.
-    size_t at = 0;
-    for (const char* state : {"state 6\n", "state 1\n", "state 8\n", "state 9\n", "state 0\n", "exit 0\n"}) {
-        const size_t found = run.output.find(state, at);
-        ASSERT_NE(std::string::npos, found) << state << " in\n" << run.output;
-        at = found;
-    }
+    const OwnerReports reports = ownerReportsOf(run.lines);
+    EXPECT_EQ((std::vector<int32_t>{6, 1, 8, 9, 0}), statesIn(reports.sent)) << allLines(run);
+    EXPECT_EQ("", ownerRecordMismatch(reports, printed.reports));
 }
 
 // Each argument after "--" reaches the host whole: a title with a space, and
@@ -89,9 +122,10 @@ TEST(QmOwner, SendResetRestartsTheProductWithTheNewTextAndTheOwnerSeesItsStatesA
     HostFixture host("e2eqmownerreset");
     OwnerWindow owner;
     ScopedEnvironment product({{"QMTP_ON_START", "ready"}});
-    auto running = host.start("-owner " + owner.handleText() + " -scene 3");
+    LineWatch watch;
+    auto running = startWatched(host, "-owner " + owner.handleText() + " -scene 3 -log_flags IWE", watch);
     ASSERT_NE(nullptr, host.waitForRunningProduct());
-    ASSERT_TRUE(owner.waitForState(1, 60000));
+    ASSERT_TRUE(waitForOwnerReport(watch, "state 1", 1, 60000));
     const Captured sent = runCapturing(qmowner("send e2eqmownerreset reset \"-scene 4 -title Again\""));
     EXPECT_EQ("answer 1\n", sent.output);
     // The host refuses to close while the reset runs: ask until it goes.
@@ -105,7 +139,10 @@ TEST(QmOwner, SendResetRestartsTheProductWithTheNewTextAndTheOwnerSeesItsStatesA
     EXPECT_NE(std::string::npos, inits[0].find(" scene=3"));
     EXPECT_NE(std::string::npos, inits[1].find(" scene=4"));
     EXPECT_NE(std::string::npos, inits[1].find(" title=Again "));
-    EXPECT_EQ(2u, owner.stateCount(1));
+    const OwnerReports reports = ownerReportsOf(run.lines);
+    const std::vector<int32_t> states = statesIn(reports.sent);
+    EXPECT_EQ(2, std::count(states.begin(), states.end(), 1));
+    EXPECT_EQ("", ownerRecordMismatch(reports, reportsRecordedBy(owner)));
 }
 
 }  // namespace

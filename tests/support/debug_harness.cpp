@@ -3,6 +3,7 @@
 #include <tlhelp32.h>
 
 #include <chrono>
+#include <map>
 #include <cstdio>
 #include <memory>
 
@@ -140,13 +141,26 @@ DebugRun runUnderDebugger(const std::string& commandLine, const DebugRunOptions&
     DebugRun run;
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
+    UniqueFileHandle output;
+    if (!options.outputFile.empty()) {
+        SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+        output.reset(CreateFileA(options.outputFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 &inherit, CREATE_ALWAYS, 0, nullptr));
+        if (!output)
+            return run;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdOutput = output.get();
+        startup.hStdError = output.get();
+    }
     PROCESS_INFORMATION info = {};
     std::string mutableLine = commandLine;
     const auto startedAt = std::chrono::steady_clock::now();
-    if (!CreateProcessA(nullptr, &mutableLine[0], nullptr, nullptr, FALSE, DEBUG_ONLY_THIS_PROCESS,
-                        nullptr, options.workingDirectory.empty() ? nullptr : options.workingDirectory.c_str(),
-                        &startup, &info))
+    if (!CreateProcessA(nullptr, &mutableLine[0], nullptr, nullptr, output ? TRUE : FALSE,
+                        options.followChildProcesses ? DEBUG_PROCESS : DEBUG_ONLY_THIS_PROCESS, nullptr,
+                        options.workingDirectory.empty() ? nullptr : options.workingDirectory.c_str(), &startup,
+                        &info))
         return run;
+    output.reset();  // the program has its own copy
     UniqueKernelHandle process(info.hProcess);
     UniqueKernelHandle thread(info.hThread);
     run.started = true;
@@ -158,6 +172,7 @@ DebugRun runUnderDebugger(const std::string& commandLine, const DebugRunOptions&
 
     const ULONGLONG deadline = GetTickCount64() + options.timeoutMs;
     bool closed = false;
+    std::map<DWORD, HANDLE> children;  // by process id, while they run
     for (;;) {
         // Once the last box is gone, so that the close is not handled
         // inside its modal loop.
@@ -174,7 +189,13 @@ DebugRun runUnderDebugger(const std::string& commandLine, const DebugRunOptions&
             }
             continue;
         }
-        const bool hookOwnsEvent = options.onEvent && options.onEvent(event, process.get());
+        // A child's handle belongs to the system, which closes it after the
+        // child's exit event.
+        if (event.dwDebugEventCode == CREATE_PROCESS_DEBUG_EVENT && event.dwProcessId != info.dwProcessId)
+            children[event.dwProcessId] = event.u.CreateProcessInfo.hProcess;
+        const auto child = children.find(event.dwProcessId);
+        const HANDLE eventProcess = child == children.end() ? process.get() : child->second;
+        const bool hookOwnsEvent = options.onEvent && options.onEvent(event, eventProcess);
         DWORD status = DBG_CONTINUE;
         switch (event.dwDebugEventCode) {
         case CREATE_PROCESS_DEBUG_EVENT:
@@ -184,10 +205,10 @@ DebugRun runUnderDebugger(const std::string& commandLine, const DebugRunOptions&
             UniqueFileHandle(event.u.LoadDll.hFile).reset();
             break;
         case OUTPUT_DEBUG_STRING_EVENT:
-            run.lines.push_back(readDebugString(process.get(), event.u.DebugString));
+            run.lines.push_back(readDebugString(eventProcess, event.u.DebugString));
             if (options.onLine) {
                 const std::chrono::duration<double> since = std::chrono::steady_clock::now() - startedAt;
-                options.onLine({run.lines.back(), since.count(), process.get()});
+                options.onLine({run.lines.back(), since.count(), eventProcess});
             }
             break;
         case EXCEPTION_DEBUG_EVENT:
@@ -196,8 +217,8 @@ DebugRun runUnderDebugger(const std::string& commandLine, const DebugRunOptions&
             if (event.u.Exception.ExceptionRecord.ExceptionCode != EXCEPTION_BREAKPOINT)
                 status = DBG_EXCEPTION_NOT_HANDLED;
             if (event.u.Exception.ExceptionRecord.ExceptionCode == EXCEPTION_ACCESS_VIOLATION) {
-                run.faults.push_back(readFault(process.get(), info.dwProcessId, event));
-                std::fprintf(stderr, "debug harness: process %lu: %s\n", static_cast<unsigned long>(info.dwProcessId),
+                run.faults.push_back(readFault(eventProcess, event.dwProcessId, event));
+                std::fprintf(stderr, "debug harness: process %lu: %s\n", static_cast<unsigned long>(event.dwProcessId),
                              run.faults.back().describe().c_str());
                 std::fflush(stderr);
             }
@@ -207,7 +228,10 @@ DebugRun runUnderDebugger(const std::string& commandLine, const DebugRunOptions&
         }
         if (hookOwnsEvent)
             status = DBG_CONTINUE;
-        const bool exited = event.dwDebugEventCode == EXIT_PROCESS_DEBUG_EVENT;
+        if (event.dwDebugEventCode == EXIT_PROCESS_DEBUG_EVENT && child != children.end())
+            children.erase(child);
+        const bool exited =
+            event.dwDebugEventCode == EXIT_PROCESS_DEBUG_EVENT && event.dwProcessId == info.dwProcessId;
         if (exited)
             run.exitCode = event.u.ExitProcess.dwExitCode;
         ContinueDebugEvent(event.dwProcessId, event.dwThreadId, status);

@@ -72,6 +72,13 @@ struct DebugRunOptions {
     // event was the hook's own (a breakpoint or single step it set), and the
     // program goes on as if nothing had happened.
     std::function<bool(const DEBUG_EVENT&, HANDLE process)> onEvent;
+    // Also debugs the processes the program starts, and collects their
+    // lines with its own, in the order they come (an owner tool and the
+    // host it starts); the run still ends when the program ends.
+    bool followChildProcesses = false;
+    // Where the program's standard output and error go (a console
+    // program's printed lines); empty: the caller's.
+    std::string outputFile;
 };
 
 // Runs the program to its end (or kills it at the time-out). A test that
