@@ -240,6 +240,13 @@ void takeResetRequests(HWND window) {
     }
 }
 
+// Once the call that started a check has returned: whether the check's own
+// completion is still to come (nothing of the product happens until then).
+void logCheckAwaited() {
+    if (lifecycle.phase() == LifecyclePhase::Checking && lifecycle.awaitedCheck() != 0)
+        debugLog(kLogDebug, "Update check %u: its completion is awaited", lifecycle.awaitedCheck());
+}
+
 void onResetDone(HWND window) {
     if (!resetWork.finished.exchange(false)) {
         debugLog(kLogWarning, "Ignored a reset confirmation that no reset worker sent");
@@ -247,6 +254,7 @@ void onResetDone(HWND window) {
     }
     resetWork.thread.join();  // it only had to return
     runSteps(window, lifecycle.resetFinished(resetWork.check));
+    logCheckAwaited();
 }
 
 void onCloseWorkerDone(HWND window, LPARAM lParam) {
@@ -362,8 +370,10 @@ void onLifecycleMessage(HWND window, WPARAM code, LPARAM lParam) {
             runSteps(window, lifecycle.checkDone(static_cast<unsigned>(lParam)));
         break;
     case kUpdateCheckCallReturned:
-        if (QMStandAlone::fromWindow(window))
+        if (QMStandAlone::fromWindow(window)) {
             runSteps(window, lifecycle.checkCallReturned());
+            logCheckAwaited();
+        }
         break;
     case kResetRequested:
         takeResetRequests(window);

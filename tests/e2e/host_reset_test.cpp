@@ -342,9 +342,28 @@ TEST(HostReset, TheLaunchRecordDoesNotChangeUnderAProductStart) {
 TEST(HostReset, AnUpdateCheckCompletesOnlyItsOwnRun) {
     HostFixture host("e2eresetchecks");
     OwnerWindow owner;
-    // Checks done on a thread 200 ms later; two resets in a row.
-    ScopedEnvironment product({{"QMTP_CHECK", "thread"}, {"QMTP_ON_START", "ready;chain=2"}});
-    auto running = host.start("-owner " + owner.handleText() + " -log_flags IWE");
+    // Each check is done on a thread of the product once the test opens the
+    // gate (an auto-reset event: one check each time); two resets in a row.
+    const std::string gateName = "qmtp-checks-gate-" + std::to_string(GetCurrentProcessId());
+    UniqueKernelHandle gate(CreateEventA(nullptr, FALSE, FALSE, gateName.c_str()));
+    ASSERT_TRUE(gate);
+    ScopedEnvironment product({{"QMTP_CHECK", "gate=" + gateName}, {"QMTP_ON_START", "ready;chain=2"}});
+    LineWatch watch;
+    auto running = startWatched(host, "-owner " + owner.handleText() + " -log_flags DIWE", watch);
+    // Each completion comes only once the host, back from the call that
+    // started the check, has either said it awaits the completion or (a
+    // faulty host) read the outcome without it.
+    for (size_t check = 1; check <= 3; ++check) {
+        const bool ready = waitUntilSettledOrEnded(
+            watch, running,
+            [check](const std::vector<std::string>& lines) {
+                return linesStartingWith(lines, "D|Update check ").size() >= check ||
+                       linesStartingWith(lines, "T|qmUpdateSystemGetData").size() >= check;
+            },
+            120);
+        EXPECT_TRUE(ready) << "check " << check;
+        SetEvent(gate.get());
+    }
     const DebugRun run = running.get();
     EXPECT_EQ(0u, run.exitCode);
     EXPECT_EQ(2u, run.linesStartingWith("I|QMStandAlone::_reset:incompatible parameters:").size());

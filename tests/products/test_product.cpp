@@ -9,8 +9,10 @@
 //                    the calling thread are dispatched before it returns, as
 //                    a dialog or a COM wait does), "thread" (done 200 ms
 //                    later from a thread of its own, which keeps the library
-//                    loaded until it ends), "refuse" (returns false), "never"
-//                    (never done)
+//                    loaded until it ends), "gate=NAME" (as "thread", but
+//                    done once the test sets the named event NAME instead of
+//                    200 ms later), "refuse" (returns false), "never" (never
+//                    done)
 //   QMTP_FLAGS       UpdateData flags (decimal), QMTP_URL, QMTP_SRC, QMTP_NAME
 //   QMTP_NEWEST_BUILD  the newest build there is: a library of that build
 //                    (TEST_PRODUCT_BUILD, 1 unless built otherwise) or a
@@ -284,12 +286,16 @@ namespace {
 struct LateCheck {
     QMUpdateCheckDoneFn done;
     int scene;
+    std::string gate;  // empty: done 200 ms later
 };
 
 DWORD WINAPI completeCheckLater(void* parameter) {
     const LateCheck check = *static_cast<LateCheck*>(parameter);
     delete static_cast<LateCheck*>(parameter);
-    Sleep(200);
+    if (check.gate.empty())
+        Sleep(200);
+    else
+        waitForGate(check.gate);
     record("checkDone scene=%d", check.scene);
     check.done();
     HMODULE self = nullptr;
@@ -298,10 +304,10 @@ DWORD WINAPI completeCheckLater(void* parameter) {
     FreeLibraryAndExitThread(self, 0);
 }
 
-void startLateCheck(QMUpdateCheckDoneFn done, int scene) {
+void startLateCheck(QMUpdateCheckDoneFn done, int scene, const std::string& gate) {
     HMODULE self = nullptr;
     GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCSTR>(&completeCheckLater), &self);
-    HANDLE thread = CreateThread(nullptr, 0, completeCheckLater, new LateCheck{done, scene}, 0, nullptr);
+    HANDLE thread = CreateThread(nullptr, 0, completeCheckLater, new LateCheck{done, scene, gate}, 0, nullptr);
     if (thread)
         CloseHandle(thread);
 }
@@ -317,7 +323,9 @@ EXPORT bool __cdecl qmUpdateSystem(qm::LaunchParameters* parameters, HWND window
     if (check == "refuse")
         return false;
     if (check == "thread")
-        startLateCheck(done, parameters->scene);
+        startLateCheck(done, parameters->scene, "");
+    else if (check.compare(0, 5, "gate=") == 0)
+        startLateCheck(done, parameters->scene, check.substr(5));
     else if (check == "sync" || check == "pump")
         done();
     if (check == "pump")
