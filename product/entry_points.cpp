@@ -30,7 +30,16 @@ void logProductException(const char* text) {
 void unbindEntryPoints() {
     forEachEntryPoint(entryPoints, [](auto& binding, const char*) { binding.store(nullptr); });
     // Calls of this thread further up the stack cannot finish while we wait;
-    // only the other threads' calls are waited for.
-    while (callsInFlight.load() > callsOfThisThread)
+    // only the other threads' calls are waited for. The line, said once from
+    // inside the wait, shows a wait that happened (a product that pumps
+    // messages inside a call meets it).
+    bool told = false;
+    while (callsInFlight.load() > callsOfThisThread) {
+        if (!told) {
+            debugLog(kLogDebug, "unloadProductLibrary:waiting for %d call(s) in flight",
+                     callsInFlight.load() - callsOfThisThread);
+            told = true;
+        }
         Sleep(1);
+    }
 }

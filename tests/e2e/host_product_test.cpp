@@ -2,11 +2,14 @@
 // the loop delegate, messages from other processes and resets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 
 #include "host_fixture.h"
 #include "host_version.h"
 #include "line_watch.h"
 #include "owner_window.h"
+#include "text_lines.h"
+#include "unique_handle.h"
 
 namespace {
 
@@ -282,5 +285,56 @@ TEST_P(HostProductThrows, EndTheProcessThroughTheLibrarysRunTime) {
 
 INSTANTIATE_TEST_SUITE_P(Throws, HostProductThrows, testing::ValuesIn(kProductThrows),
                          [](const testing::TestParamInfo<ProductThrowCase>& info) { return info.param.name; });
+
+// A key press whose qmWinEvent asks for a reset, dispatches its thread's
+// messages (as a dialog does), and is then held until the test lets it go:
+// the reset worker stops the product and begins to unload the library while
+// that call still runs inside it. The library goes only once the call
+// returned, and nothing else of it is called in between.
+TEST(HostProduct, UnloadingWaitsForACallStillInTheLibrary) {
+    HostFixture host("e2einflight");
+    const std::string gateName = "qmtp-inflight-gate-" + std::to_string(GetCurrentProcessId());
+    UniqueKernelHandle gate(CreateEventA(nullptr, TRUE, FALSE, gateName.c_str()));
+    ASSERT_TRUE(gate);
+    ScopedEnvironment product({{"QMTP_ON_KEY", "reset=-scene 5;pump;gate=" + gateName}});
+    LineWatch watch;
+    auto running = startWatched(host, "-log_flags DIWE", watch);
+    HWND window = host.waitForRunningProduct();
+    ASSERT_NE(nullptr, window);
+    PostMessageW(window, WM_KEYDOWN, 'K', 0);
+    // The unloading has begun while the call is held, and waits: the host
+    // says so from inside its wait. An unloading that does not wait never
+    // says it, and goes on to release the library under the held call.
+    const std::string waits = "D|unloadProductLibrary:waiting for 1 call(s) in flight\n";
+    // (A host that crashed ends the waits; the lines below tell.)
+    waitUntilSettledOrEnded(
+        watch, running, [&](const std::vector<std::string>& lines) { return !linesStartingWith(lines, waits).empty(); },
+        60);
+    SetEvent(gate.get());
+    waitUntilSettledOrEnded(
+        watch, running, [](const std::vector<std::string>& lines) { return startedWithScene(lines, 5); }, 120);
+    const DebugRun run = closeUntilEnded(running, window, 200);
+    const std::string log = allLines(run);
+    EXPECT_EQ(0u, run.exitCode) << log;
+    for (const DebugFault& fault : run.faults)
+        ADD_FAILURE() << fault.describe();
+    const auto at = [&](const std::string& line, size_t from) {
+        const auto found = std::find(run.lines.begin() + static_cast<std::ptrdiff_t>(from), run.lines.end(), line);
+        return static_cast<size_t>(found - run.lines.begin());
+    };
+    const size_t stopped = at("T|qmStop\n", 0);
+    const size_t waited = at(waits, stopped);
+    const size_t released = at("D|unloadProductLibrary:released\n", waited);
+    ASSERT_LT(released, run.lines.size()) << log;
+    // Between the wait's beginning and the release: the held call's return
+    // (its hold may be told there too), and no other call into the library.
+    std::vector<std::string> between;
+    for (size_t i = waited + 1; i < released; ++i)
+        if (run.lines[i].rfind("T|", 0) == 0 && run.lines[i] != "T|delegate gate=" + gateName + "\n")
+            between.push_back(run.lines[i]);
+    EXPECT_EQ(std::vector<std::string>{"T|qmWinEvent returns\n"}, between) << log;
+    EXPECT_TRUE(productSaidLines(run, "outside run").empty()) << log;
+    EXPECT_EQ(2u, productSaidCount(run, "qmStart"));
+}
 
 }  // namespace

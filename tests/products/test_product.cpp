@@ -40,6 +40,8 @@
 //                    place=L,T,R,B" of the window and the cursor), throw (qmStart throws "qmStart failed"; only
 //                    the variant built with TEST_PRODUCT_THROWS)
 //   QMTP_ON_STOP     the same calls, made in qmStop before productStopped
+//   QMTP_ON_KEY      the same calls, made in qmWinEvent for a WM_KEYDOWN while
+//                    the product runs; then it records "qmWinEvent returns"
 //   QMTP_ON_RESET    "echo" (default): qmReset passes its text to the
 //                    delegate's reset; "null": it asks for a reset with a
 //                    null text; "ignore": it does not
@@ -417,6 +419,11 @@ EXPORT void __cdecl qmWinEvent(HWND, UINT message, WPARAM wParam, LPARAM, int* h
     expectRunning("qmWinEvent");
     if (message == WM_KEYDOWN || message == WM_LBUTTONDOWN || message == WM_LBUTTONUP || message == WM_MOUSEWHEEL)
         record("qmWinEvent %04x %u handled=%d", message, static_cast<unsigned>(wParam), *handled);
+    const std::string onKey = setting("QMTP_ON_KEY");
+    if (message == WM_KEYDOWN && running && delegate && !onKey.empty()) {
+        runDelegateCalls(onKey);
+        record("qmWinEvent returns");
+    }
 }
 #endif
 
