@@ -3,8 +3,8 @@
 #include <tlhelp32.h>
 
 #include <chrono>
-#include <map>
 #include <cstdio>
+#include <map>
 #include <memory>
 
 #include "text_lines.h"
