@@ -8,6 +8,7 @@
 #include "host_fixture.h"
 #include "line_watch.h"
 #include "owner_window.h"
+#include "row_name.h"
 #include "text_lines.h"
 #include "unique_handle.h"
 
@@ -38,6 +39,9 @@ struct OwnerResetCase {
     const char* title;                     // the window's text throughout; nullptr: any
     size_t updateChecks;
 };
+
+// A failing row is named, not dumped.
+void PrintTo(const OwnerResetCase& row, std::ostream* out) { *out << row.name; }
 
 // The second start has the first's record but for the extras, which the new
 // text prunes; the reset's description says so.
@@ -157,7 +161,7 @@ TEST_P(HostOwnerReset, RestartsTheProductInTheSameWindow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, HostOwnerReset, ::testing::ValuesIn(kOwnerResets),
-                         [](const ::testing::TestParamInfo<OwnerResetCase>& info) { return info.param.name; });
+                         RowName());
 
 TEST(HostReset, ABurstFromSeveralThreadsRunsOneResetAtATime) {
     const size_t burst = 8;
@@ -285,6 +289,8 @@ struct FailedResetCase {
     std::vector<std::string> waited;  // the "Reset waits" lines
 };
 
+void PrintTo(const FailedResetCase& row, std::ostream* out) { *out << row.name; }
+
 const char* const kInvalidConfiguration = "Invalid library directory configuration (NULL).\nClosing application.";
 const char* const kResetWentWrong = "Something has gone wrong restarting the application.";
 
@@ -327,7 +333,7 @@ TEST_P(HostFailedReset, EndsTheRunWithExitCodeZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, HostFailedReset, ::testing::ValuesIn(kFailedResets),
-                         [](const ::testing::TestParamInfo<FailedResetCase>& info) { return info.param.name; });
+                         RowName());
 
 TEST(HostReset, ACloseDuringAResetIsCarriedOutWhenTheResetIsDone) {
     HostFixture host("e2eresetremember");

@@ -8,6 +8,7 @@
 #include "host_fixture.h"
 #include "host_version.h"
 #include "planted_link.h"
+#include "row_name.h"
 #include "updater_log_file.h"
 
 namespace {
@@ -46,6 +47,9 @@ struct BrokenInstallationCase {
     const char* text;  // written to the value; nullptr: the value is removed
 };
 
+// A failing row is named, not dumped.
+void PrintTo(const BrokenInstallationCase& row, std::ostream* out) { *out << row.name; }
+
 class HostBrokenInstallation : public testing::TestWithParam<BrokenInstallationCase> {};
 
 TEST_P(HostBrokenInstallation, EndsTheStartWithBothBoxes) {
@@ -75,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BrokenInstallationCase{"NoUpdateFilePath", true, "updateFilePath", nullptr},
                     BrokenInstallationCase{"EmptyUpdateFilePath", true, "updateFilePath", ""},
                     BrokenInstallationCase{"EmptyLibFilePath", true, "libFilePath", ""}),
-    [](const testing::TestParamInfo<BrokenInstallationCase>& info) { return std::string(info.param.name); });
+    RowName());
 
 // The update check and the product start, seen from the product: closed
 // by the product itself once it runs.
@@ -159,7 +163,7 @@ TEST_P(HostSkipUpdates, OnlyAOneByteValueSkipsTheCheck) {
 
 INSTANTIATE_TEST_SUITE_P(Values, HostSkipUpdates,
                          testing::Values(SkipCase{"binary", true, true}, SkipCase{"dword", false, false}),
-                         [](const testing::TestParamInfo<SkipCase>& info) { return std::string(info.param.name); });
+                         RowName());
 
 // The staged library folder of the client goes, and nothing else: the
 // staging folder is shared by every user of the machine, and one of them
@@ -178,6 +182,8 @@ struct StagingCase {
     std::vector<const char*> kept;
     std::vector<std::string> boxes;  // their texts
 };
+
+void PrintTo(const StagingCase& row, std::ostream* out) { *out << row.name; }
 
 class HostStagedLibrary : public testing::TestWithParam<StagingCase> {};
 
@@ -260,7 +266,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"testproduct\\lib"},
                     {},
                     {"Invalid parameter: client"}}),
-    [](const testing::TestParamInfo<StagingCase>& info) { return std::string(info.param.name); });
+    RowName());
 
 const char* const kNewVersion = "New version available.\nClick Ok to launch the update page.";
 const char* const kUpdateFailed = "The update process reported errors.\nApplication launch aborted.";
@@ -288,6 +294,8 @@ struct OutcomeCase {
     // product: neither updater can start.
     bool withoutUpdater;
 };
+
+void PrintTo(const OutcomeCase& row, std::ostream* out) { *out << row.name; }
 
 class HostUpdateOutcome : public testing::TestWithParam<OutcomeCase> {};
 
@@ -376,6 +384,6 @@ INSTANTIATE_TEST_SUITE_P(
                       BoxIcon::Error, false},
                      kUnableToInitializeBox},
                     kExitFailure, false, nullptr, false}),
-    [](const testing::TestParamInfo<OutcomeCase>& info) { return std::string(info.param.name); });
+    RowName());
 
 }  // namespace

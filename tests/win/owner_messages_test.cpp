@@ -11,6 +11,7 @@
 #include "owner_window.h"
 #include "product_double.h"
 #include "qm_standalone.h"
+#include "row_name.h"
 
 namespace {
 
@@ -97,6 +98,9 @@ struct DoResetCase {
     std::vector<std::string> callsAfter;      // once the phase has ended
 };
 
+// A failing row is named, not dumped.
+void PrintTo(const DoResetCase& row, std::ostream* out) { *out << row.name; }
+
 class OwnerDoReset : public OwnerMessages, public testing::WithParamInterface<DoResetCase> {};
 
 std::vector<std::string> resetCalls() {
@@ -172,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {kReceivedNine, "D|QMStandAlone:doReset: -scene 3\n", "W|doReset refused: the host is closing\n"},
                     {},
                     {}}),
-    [](const testing::TestParamInfo<DoResetCase>& info) { return std::string(info.param.name); });
+    RowName());
 
 TEST_F(OwnerMessages, OtherCommandsAreRefused) {
     EXPECT_EQ(1, owner.send(main, kCommandNone, nullptr, 0));

@@ -17,6 +17,7 @@
 #include "logging/logger.h"
 #include "planted_link.h"
 #include "protected_log.h"
+#include "row_name.h"
 #include "service_security.h"
 #include "test_files.h"
 
@@ -252,6 +253,9 @@ struct LogPlant {
     bool targetGone;     // the target is deleted once the link stands: a link to nothing
 };
 
+// A failing row is named, not dumped.
+void PrintTo(const LogPlant& row, std::ostream* out) { *out << row.name; }
+
 class ProtectedLogPlant : public ProtectedLog, public testing::WithParamInterface<LogPlant> {};
 
 // Each plant makes the log go nowhere: nothing is created in, written to or
@@ -306,7 +310,7 @@ INSTANTIATE_TEST_SUITE_P(
                  PlantKind::SymbolicLink, false},
         LogPlant{"PreviousLogIsAHardLink", "Quorvel\\qmtest-protected\\qmUpdater.previous.log", "system.ini",
                  PlantKind::HardLink, false}),
-    [](const testing::TestParamInfo<LogPlant>& info) { return std::string(info.param.name); });
+    RowName());
 
 // The removal of a staged folder (base\client\lib), each way a user may
 // have prepared it.
@@ -327,6 +331,8 @@ struct RemovalCase {
     std::vector<const char*> gone;
     std::vector<const char*> kept;
 };
+
+void PrintTo(const RemovalCase& row, std::ostream* out) { *out << row.name; }
 
 class LinkSafeRemoval : public testing::TestWithParam<RemovalCase> {};
 
@@ -390,6 +396,6 @@ INSTANTIATE_TEST_SUITE_P(
                     RemovalOutcome::Removed,
                     {"client\\lib\\c.dll"},
                     {}}),
-    [](const testing::TestParamInfo<RemovalCase>& info) { return std::string(info.param.name); });
+    RowName());
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "logging/logger.h"
 #include "recording_appender.h"
+#include "row_name.h"
 #include "spawn_updater.h"
 #include "test_files.h"
 #include "update_exe.h"
@@ -72,6 +73,9 @@ struct FailedHandOffCase {
     bool appenderAttached;
 };
 
+// A failing row is named, not dumped.
+void PrintTo(const FailedHandOffCase& row, std::ostream* out) { *out << row.name; }
+
 class UpdaterFailedHandOff : public UpdaterLaunch, public testing::WithParamInterface<FailedHandOffCase> {};
 
 TEST_P(UpdaterFailedHandOff, LogsBothWaysAndLeavesTheLoggerAsItWas) {
@@ -102,9 +106,7 @@ TEST_P(UpdaterFailedHandOff, LogsBothWaysAndLeavesTheLoggerAsItWas) {
 INSTANTIATE_TEST_SUITE_P(Loggers, UpdaterFailedHandOff,
                          testing::Values(FailedHandOffCase{"ToTheProductsLog", false},
                                          FailedHandOffCase{"ToTheAttachedAppender", true}),
-                         [](const testing::TestParamInfo<FailedHandOffCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         RowName());
 
 TEST_F(UpdaterLaunch, AMissingServiceIsLoggedWithItsError) {
     const std::string missing = product("missing");
@@ -123,6 +125,8 @@ struct InjectionCase {
     const char* dst;
     const char* reason;
 };
+
+void PrintTo(const InjectionCase& row, std::ostream* out) { *out << row.name; }
 
 class UpdaterInjection : public UpdaterLaunch,
                          public testing::WithParamInterface<InjectionCase> {};
@@ -156,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "the source holds a double quote"},
         InjectionCase{"DestinationWithAQuote", "qmtest", "N", kNoSource, "C:\\x\" -cmd 'evil.exe'",
                       "the destination holds a double quote"}),
-    [](const testing::TestParamInfo<InjectionCase>& info) { return std::string(info.param.name); });
+    RowName());
 
 TEST_F(UpdaterLaunch, LogIsSetUpOnlyForAProductThatNamesOneFolder) {
     for (const char* hostile : {"..", "..\\..\\Windows", "a/b", "C:evil", "a\"b", "", "x|y"}) {
