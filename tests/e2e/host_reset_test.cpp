@@ -2,72 +2,94 @@
 // close, and failing.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <memory>
+
 #include "host_fixture.h"
 #include "line_watch.h"
 #include "owner_window.h"
+#include "row_name.h"
 #include "text_lines.h"
 #include "unique_handle.h"
 
 namespace {
 
-// One reset sent by the owner, as a real owner does it, and what the
-// product's second start reads.
-struct OwnerResetCase {
-    const char* name;
-    const char* startArguments;
-    const char* resetText;
-    const char* onReset;  // what the product does with qmReset's text
-    void (*check)(const DebugRun& run, const std::vector<std::string>& inits);
-};
-
 bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
+// One reset sent by the owner, as a real owner does it, and what the
+// product's second start reads. Every start checks for updates unless the
+// key it reads skips the check.
+struct OwnerResetCase {
+    const char* name;
+    const char* product;
+    const char* startArguments;
+    const char* resetText;
+    const char* onReset;  // what the product does with qmReset's text
+    // An installation the reset text names (its product and state), which
+    // skips the check: that tells which key the second start read.
+    const char* otherProduct;  // nullptr: none
+    const char* otherState;
+    std::vector<std::string> secondInitHas;
+    std::vector<std::string> secondInitLacks;
+    std::vector<std::string> productSays;  // the starts of product lines
+    std::vector<std::string> hostSays;     // whole lines
+    bool sameRecordAgain;                  // the reset describes the record it replaces
+    const char* title;                     // the window's text throughout; nullptr: any
+    size_t updateChecks;
+};
+
+// A failing row is named, not dumped.
+void PrintTo(const OwnerResetCase& row, std::ostream* out) { *out << row.name; }
+
+// The second start has the first's record but for the extras, which the new
+// text prunes; the reset's description says so.
+void expectTheSameRecordAgain(const DebugRun& run, const std::vector<std::string>& inits) {
+    EXPECT_EQ(inits[0].substr(0, inits[0].find(" extras=")), inits[1].substr(0, inits[1].find(" extras=")));
+    const auto said = run.linesStartingWith("I|QMStandAlone::_reset:incompatible parameters: current:");
+    ASSERT_EQ(1u, said.size());
+    const std::string& line = said[0];
+    const size_t current = line.find("current:") + 8;
+    const size_t fresh = line.find(" new:");
+    ASSERT_NE(std::string::npos, fresh);
+    EXPECT_EQ(line.substr(current, fresh - current), line.substr(fresh + 5, line.size() - fresh - 6)) << line;
+}
+
 const OwnerResetCase kOwnerResets[] = {
-    {"UniversalUrl", "-scene 3", "quorvelmeet://launch?scene=7&language=es", "echo",
-     [](const DebugRun&, const std::vector<std::string>& inits) {
-         EXPECT_TRUE(contains(inits[1], " scene=7 ")) << inits[1];
-         EXPECT_TRUE(contains(inits[1], " language=es ")) << inits[1];
-     }},
-    {"SameParameters", "-scene 3 -log_flags IWE", "-scene 3 -log_flags IWE", "echo",
-     [](const DebugRun& run, const std::vector<std::string>& inits) {
-         // The same record but for the extras, which the new text prunes.
-         EXPECT_EQ(inits[0].substr(0, inits[0].find(" extras=")), inits[1].substr(0, inits[1].find(" extras=")));
-         // Stopped and started again all the same, and said so.
-         EXPECT_EQ(2u, productSaidCount(run, "qmStop"));
-         EXPECT_EQ(2u, productSaidCount(run, "qmStart"));
-         const auto said = run.linesStartingWith("I|QMStandAlone::_reset:incompatible parameters: current:");
-         ASSERT_EQ(1u, said.size());
-         const std::string& line = said[0];
-         const size_t current = line.find("current:") + 8;
-         const size_t fresh = line.find(" new:");
-         ASSERT_NE(std::string::npos, fresh);
-         EXPECT_EQ(line.substr(current, fresh - current), line.substr(fresh + 5, line.size() - fresh - 6)) << line;
-     }},
-    {"NullTextFromTheProduct", "-scene 3 -title Kept", "-scene 9", "null",
-     [](const DebugRun& run, const std::vector<std::string>& inits) {
-         // A null text counts as empty: the per-run fields start over.
-         EXPECT_TRUE(productSaid(run, "qmReset -scene 9"));
-         EXPECT_FALSE(contains(inits[1], " scene=3 ")) << inits[1];
-         EXPECT_FALSE(contains(inits[1], " scene=9 ")) << inits[1];
-         EXPECT_FALSE(contains(inits[1], "Kept")) << inits[1];
-     }},
-    {"LogMaskOfThePreviousRunStays", "-scene 3 -log_flags D", "-scene 4", "echo",
-     [](const DebugRun& run, const std::vector<std::string>& inits) {
-         EXPECT_TRUE(contains(inits[1], " scene=4 ")) << inits[1];
-         // Written after the new parameters took over, so at their mask.
-         EXPECT_TRUE(run.hasLine("D|Reset: -scene 4\n"));
-     }},
+    {"UniversalUrl", "e2eownerresetUniversalUrl", "-scene 3", "quorvelmeet://launch?scene=7&language=es", "echo",
+     nullptr, nullptr, {" scene=7 ", " language=es "}, {}, {}, {}, false, nullptr, 2},
+    // Stopped and started again all the same, and said so.
+    {"SameParameters", "e2eownerresetSameParameters", "-scene 3 -log_flags IWE", "-scene 3 -log_flags IWE", "echo",
+     nullptr, nullptr, {}, {}, {}, {}, true, nullptr, 2},
+    // A null text counts as empty: the per-run fields start over.
+    {"NullTextFromTheProduct", "e2eownerresetNullTextFromTheProduct", "-scene 3 -title Kept", "-scene 9", "null",
+     nullptr, nullptr, {}, {" scene=3 ", " scene=9 ", "Kept"}, {"qmReset -scene 9"}, {}, false, "Kept", 2},
+    // Written after the new parameters took over, so at their mask.
+    {"LogMaskOfThePreviousRunStays", "e2eownerresetLogMaskOfThePreviousRunStays", "-scene 3 -log_flags D",
+     "-scene 4", "echo", nullptr, nullptr, {" scene=4 "}, {}, {}, {"D|Reset: -scene 4\n"}, false, nullptr, 2},
+    {"AnotherProductFromItsOwnKey", "e2eresetfrom", "-title Same", "-product e2eresetto -title Other", "echo",
+     "e2eresetto", "production", {" product=e2eresetto "}, {}, {},
+     {"E|Unsupported runtime product change: e2eresetfrom -> e2eresetto\n"}, false, "Same", 1},
+    {"AnotherStateFromItsOwnKey", "e2eresetstate", "-title Same", "-state beta", "echo", "e2eresetstate", "beta",
+     {" state=beta "}, {}, {}, {}, false, "Same", 1},
 };
 
 class HostOwnerReset : public ::testing::TestWithParam<OwnerResetCase> {};
 
 struct OwnerReset {
     DebugRun run;
+    bool sameWindow = false;  // the host's window after the reset is the one before
     std::string windowClass;  // of the main window once the product is back
-    std::string windowText;
+    std::string textBefore;
+    std::string textAfter;
 };
+
+std::string windowText(HWND window) {
+    char text[256] = {};
+    GetWindowTextA(window, text, sizeof text);
+    return text;
+}
 
 // Sends the reset text from the owner window, waits for the product's second
 // start and closes the host.
@@ -79,47 +101,67 @@ OwnerReset resetOnceFromTheOwner(const HostFixture& host, const std::string& sta
     HWND window = host.waitForRunningProduct();
     EXPECT_NE(nullptr, window);
     EXPECT_TRUE(owner.waitForState(1, 60000));
+    result.textBefore = windowText(window);
     EXPECT_EQ(1, owner.send(window, 4, text.c_str(), static_cast<DWORD>(text.size() + 1)));
     owner.waitForState(1, 120000, 2);
+    result.sameWindow = host.waitForWindow() == window;
     char name[256] = {};
     GetClassNameA(window, name, sizeof name);
     result.windowClass = name;
-    GetWindowTextA(window, name, sizeof name);
-    result.windowText = name;
+    result.textAfter = windowText(window);
     result.run = closeUntilEnded(running, window, 3000, 60);
     return result;
 }
 
+std::string upperCase(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The product is stopped and started again in the window it ran in, which
+// keeps its class and text.
 TEST_P(HostOwnerReset, RestartsTheProductInTheSameWindow) {
     const OwnerResetCase& c = GetParam();
-    HostFixture host(std::string("e2eownerreset") + c.name);
+    HostFixture host(c.product);
+    std::unique_ptr<TestInstallation> other;
+    if (c.otherProduct) {
+        other.reset(new TestInstallation(c.otherProduct, c.otherState));
+        other->setText("libFilePath", testBinaryDirectory().substr(0, testBinaryDirectory().size() - 1));
+        other->setText("updateFilePath", host.staging.path());
+        other->setBinaryByte("skipUpdates", 1);
+    }
     ScopedEnvironment product({{"QMTP_ON_START", "ready"}, {"QMTP_ON_RESET", c.onReset}});
-    const DebugRun run = resetOnceFromTheOwner(host, c.startArguments, c.resetText).run;
-    EXPECT_EQ(0u, run.exitCode);
+    const OwnerReset reset = resetOnceFromTheOwner(host, c.startArguments, c.resetText);
+    const DebugRun& run = reset.run;
+    const std::string log = allLines(run);
+    EXPECT_EQ(0u, run.exitCode) << log;
+    EXPECT_TRUE(reset.sameWindow);
+    EXPECT_EQ("STAGEENGINE." + upperCase(c.product), reset.windowClass);
+    EXPECT_EQ(reset.textBefore, reset.textAfter);
+    if (c.title) {
+        EXPECT_EQ(c.title, reset.textAfter);
+    }
+    EXPECT_EQ(2u, productSaidCount(run, "qmStart")) << log;
+    EXPECT_EQ(2u, productSaidCount(run, "qmStop")) << log;
+    EXPECT_EQ(c.updateChecks, productSaidCount(run, "qmUpdateSystem ")) << log;
+    EXPECT_TRUE(productSaidLines(run, "outside run").empty()) << log;
+    for (const std::string& said : c.productSays)
+        EXPECT_TRUE(productSaid(run, said)) << said;
+    for (const std::string& line : c.hostSays)
+        EXPECT_TRUE(run.hasLine(line)) << line << log;
     const std::vector<std::string> inits = productSaidLines(run, "qmInit ");
-    ASSERT_EQ(2u, inits.size());
-    c.check(run, inits);
+    ASSERT_EQ(2u, inits.size()) << log;
+    for (const std::string& part : c.secondInitHas)
+        EXPECT_TRUE(contains(inits[1], part)) << part << " in " << inits[1];
+    for (const std::string& part : c.secondInitLacks)
+        EXPECT_FALSE(contains(inits[1], part)) << part << " in " << inits[1];
+    if (c.sameRecordAgain)
+        expectTheSameRecordAgain(run, inits);
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, HostOwnerReset, ::testing::ValuesIn(kOwnerResets),
-                         [](const ::testing::TestParamInfo<OwnerResetCase>& info) { return info.param.name; });
-
-TEST(HostReset, AnotherProductIsStartedFromItsOwnKeyInTheSameWindow) {
-    HostFixture host("e2eresetfrom");
-    HostFixture other("e2eresetto");
-    other.installation.setBinaryByte("skipUpdates", 1);  // tells which key the second start read
-    ScopedEnvironment product({{"QMTP_ON_START", "ready"}});
-    const OwnerReset reset = resetOnceFromTheOwner(host, "-title Same", "-product e2eresetto -title Other");
-    const DebugRun& run = reset.run;
-    EXPECT_EQ(0u, run.exitCode);
-    EXPECT_EQ("STAGEENGINE.E2ERESETFROM", reset.windowClass);
-    EXPECT_EQ("Same", reset.windowText);
-    EXPECT_TRUE(run.hasLine("E|Unsupported runtime product change: e2eresetfrom -> e2eresetto\n"));
-    const std::vector<std::string> inits = productSaidLines(run, "qmInit ");
-    ASSERT_EQ(2u, inits.size());
-    EXPECT_TRUE(contains(inits[1], " product=e2eresetto ")) << inits[1];
-    EXPECT_EQ(1u, productSaidCount(run, "qmUpdateSystem "));  // the new key skips the check
-}
+                         RowName());
 
 TEST(HostReset, ABurstFromSeveralThreadsRunsOneResetAtATime) {
     const size_t burst = 8;
@@ -236,19 +278,62 @@ TEST(HostReset, ACloseDuringResetsEndsTheProcessCleanly) {
     EXPECT_EQ(productSaidCount(run, "qmStart"), productSaidCount(run, "qmStop"));
 }
 
-TEST(HostReset, AFailedResetShowsItsBoxesAndEndsWithExitCodeZero) {
-    HostFixture host("e2eresetfail");
-    // The new product has no installation: its start-up fails.
-    ScopedEnvironment product({{"QMTP_ON_START", "reset=-product e2eresetmissing"}});
-    const DebugRun run = host.run("-log_flags IWE");
-    ASSERT_EQ(2u, run.boxes.size());
-    EXPECT_EQ("Invalid library directory configuration (NULL).\nClosing application.", run.boxes[0].text);
-    EXPECT_EQ("Something has gone wrong restarting the application.", run.boxes[1].text);
-    EXPECT_EQ("Error", run.boxes[1].caption);
-    EXPECT_TRUE(run.hasLine("E|Reset failed!\n"));
-    EXPECT_TRUE(run.hasLine("E|Unsupported runtime product change: e2eresetfail -> e2eresetmissing\n"));
-    EXPECT_EQ(0u, run.exitCode);
+// The product asks for a reset to a product without an installation: its
+// start-up fails, which ends the run with exit code 0 after the boxes.
+struct FailedResetCase {
+    const char* name;
+    const char* product;
+    const char* arguments;
+    const char* onStart;
+    std::vector<std::string> boxes;  // text, then caption, of each
+    std::vector<std::string> waited;  // the "Reset waits" lines
+};
+
+void PrintTo(const FailedResetCase& row, std::ostream* out) { *out << row.name; }
+
+const char* const kInvalidConfiguration = "Invalid library directory configuration (NULL).\nClosing application.";
+const char* const kResetWentWrong = "Something has gone wrong restarting the application.";
+
+const FailedResetCase kFailedResets[] = {
+    {"ShowsItsBoxes", "e2eresetfail", "-log_flags IWE", "reset=-product e2eresetmissing",
+     {kInvalidConfiguration, "ERROR", kResetWentWrong, "Error"}, {}},
+    // Both requests come while the product starts: the first (which fails)
+    // runs once qmStart returned, the second waits behind it and is dropped.
+    {"DropsTheRequestThatWaitedBehindIt", "e2eresetfailwait", "-log_flags IWE",
+     "reset=-product e2eresetmissing;reset=-scene 5", {kInvalidConfiguration, "ERROR", kResetWentWrong, "Error"},
+     {"I|Reset waits for the next start: -scene 5\n"}},
+    // The fixed English box stays; the catalogue's is left out.
+    {"InACloudInstanceShowsOnlyTheFixedBox", "e2eresetfailcloud", "-log_flags IWE -cloud_instance",
+     "reset=-product e2eresetmissing", {kInvalidConfiguration, "ERROR"}, {}},
+};
+
+class HostFailedReset : public ::testing::TestWithParam<FailedResetCase> {};
+
+TEST_P(HostFailedReset, EndsTheRunWithExitCodeZero) {
+    const FailedResetCase& c = GetParam();
+    HostFixture host(c.product);
+    ScopedEnvironment product({{"QMTP_ON_START", c.onStart}});
+    const DebugRun run = host.run(c.arguments);
+    const std::string log = allLines(run);
+    EXPECT_EQ(0u, run.exitCode) << log;
+    std::vector<std::string> boxes;
+    for (const RecordedBox& box : run.boxes) {
+        boxes.push_back(box.text);
+        boxes.push_back(box.caption);
+    }
+    EXPECT_EQ(c.boxes, boxes);
+    EXPECT_EQ(1u, run.linesStartingWith("I|QMStandAlone::_reset:incompatible parameters:").size()) << log;
+    EXPECT_EQ(std::vector<std::string>{"E|Unsupported runtime product change: " + host.product +
+                                       " -> e2eresetmissing\n"},
+              run.linesStartingWith("E|Unsupported runtime product change"));
+    EXPECT_EQ(std::vector<std::string>{"E|Reset failed!\n"}, run.linesStartingWith("E|Reset failed!"));
+    EXPECT_EQ(c.waited, run.linesStartingWith("I|Reset waits"));
+    EXPECT_EQ(1u, productSaidCount(run, "qmStart")) << log;
+    EXPECT_EQ(1u, productSaidCount(run, "qmStop")) << log;
 }
+
+INSTANTIATE_TEST_SUITE_P(Requests, HostFailedReset, ::testing::ValuesIn(kFailedResets),
+                         RowName());
 
 TEST(HostReset, ACloseDuringAResetIsCarriedOutWhenTheResetIsDone) {
     HostFixture host("e2eresetremember");
@@ -289,20 +374,6 @@ TEST(HostReset, AResetAskedForByAStoppingProductIsPassedBy) {
     EXPECT_TRUE(run.linesStartingWith("I|QMStandAlone::_reset:").empty());
     EXPECT_EQ(1u, productSaidCount(run, "qmStop"));
     EXPECT_TRUE(run.boxes.empty());
-}
-
-TEST(HostReset, AFailedResetDropsTheRequestThatWaitedBehindIt) {
-    HostFixture host("e2eresetfailwait");
-    // Both requests come while the product starts: the first (which fails)
-    // runs once qmStart returned, the second waits behind it.
-    ScopedEnvironment product({{"QMTP_ON_START", "reset=-product e2eresetmissing;reset=-scene 5"}});
-    const DebugRun run = host.run("-log_flags IWE");
-    EXPECT_EQ(0u, run.exitCode);
-    EXPECT_EQ(1u, run.linesStartingWith("I|QMStandAlone::_reset:incompatible parameters:").size());
-    EXPECT_EQ(std::vector<std::string>{"I|Reset waits for the next start: -scene 5\n"},
-              run.linesStartingWith("I|Reset waits"));
-    EXPECT_EQ(1u, run.linesStartingWith("E|Reset failed!").size());
-    EXPECT_EQ(2u, run.boxes.size());
 }
 
 TEST(HostReset, TheLaunchRecordDoesNotChangeUnderAProductStart) {

@@ -109,3 +109,18 @@ void writeWholeFile(const std::string& path, const std::string& text) {
 bool fileExists(const std::string& path) {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
+
+std::map<std::string, std::string> filesBelow(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    const std::string base = withoutTrailingSeparator(folder);
+    forEachEntry(base, [&](const std::string& name, bool isFolder) {
+        if (!isFolder) {
+            files[name] = readWholeFile(base + "\\" + name);
+            return;
+        }
+        files[name + "\\"] = std::string();
+        for (const auto& file : filesBelow(base + "\\" + name))
+            files[name + "\\" + file.first] = file.second;
+    });
+    return files;
+}

@@ -1,6 +1,7 @@
 #pragma once
 // Files and folders of the tests: a folder of the test's own under the
 // temporary folder, and whole files read and written.
+#include <map>
 #include <string>
 #include <vector>
 
@@ -36,3 +37,9 @@ std::vector<std::string> readFileLines(const std::string& path);
 void writeWholeFile(const std::string& path, const std::string& text);
 // Files and folders alike.
 bool fileExists(const std::string& path);
+
+// Every file and folder below `folder` (links left out, as removeTree does),
+// by its path relative to `folder` (a folder's with a trailing backslash),
+// with a file's bytes: what a test compares before and after to show that
+// nothing in a place changed.
+std::map<std::string, std::string> filesBelow(const std::string& folder);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 
 #include "host_state.h"
 #include "log_capture.h"
@@ -10,6 +11,7 @@
 #include "owner_window.h"
 #include "product_double.h"
 #include "qm_standalone.h"
+#include "row_name.h"
 
 namespace {
 
@@ -74,51 +76,107 @@ TEST_F(OwnerMessages, SetOwnerMakesTheSenderTheOwner) {
     EXPECT_EQ(std::vector<int32_t>{9}, owner.states());
 }
 
-TEST_F(OwnerMessages, DoResetReachesQmResetWithTheText) {
-    BoundProduct product;
-    const char text[] = "-scene 12";
-    EXPECT_EQ(1, owner.send(main, kCommandDoReset, text, sizeof text));
-    EXPECT_EQ(std::vector<std::string>{"qmReset -scene 12"}, productCalls.calls());
-    EXPECT_EQ((std::vector<std::string>{"D|QMStandAlone:WM_COPYDATA RECEIVED(4,10 bytes)\n",
-                                        "D|QMStandAlone:doReset: -scene 12\n"}),
-              log.lines());
+// Where the host is when an owner's doReset comes.
+enum class ResetPhase {
+    ProductRuns,
+    BeforeTheProductStarted,  // the latest is held, and passed on once it started
+    HostCloses,               // the product's stop for a close is under way
+};
+
+struct DoResetSend {
+    const char* bytes;  // may lack a terminator: `size` bytes are sent
+    DWORD size;
+    LRESULT answer;
+};
+
+struct DoResetCase {
+    const char* name;
+    ResetPhase phase;
+    std::vector<DoResetSend> sends;
+    std::vector<std::string> log;            // what the sends logged, in order
+    std::vector<std::string> callsMeanwhile;  // qmReset calls once the sends are answered
+    std::vector<std::string> callsAfter;      // once the phase has ended
+};
+
+// A failing row is named, not dumped.
+void PrintTo(const DoResetCase& row, std::ostream* out) { *out << row.name; }
+
+class OwnerDoReset : public OwnerMessages, public testing::WithParamInterface<DoResetCase> {};
+
+std::vector<std::string> resetCalls() {
+    std::vector<std::string> calls;
+    for (const std::string& call : productCalls.calls())
+        if (call.rfind("qmReset", 0) == 0)
+            calls.push_back(call);
+    return calls;
 }
 
-TEST_F(OwnerMessages, DoResetNeverReadsPastTheData) {
-    BoundProduct product;
-    // No terminator inside cbData: the text ends where the data ends.
-    const char unterminated[] = {'-', 's', 'c', 'e', 'n', 'e', 'X', 'Y', 'Z'};
-    EXPECT_EQ(1, owner.send(main, kCommandDoReset, unterminated, 6));
-    EXPECT_EQ(1, owner.send(main, kCommandDoReset, nullptr, 0));
-    EXPECT_EQ((std::vector<std::string>{"qmReset -scene", "qmReset "}), productCalls.calls());
-}
-
-// Before the product runs (here: during the update check) a doReset is
-// answered and held; the latest one goes to the product once it started.
-TEST_F(OwnerMessages, DoResetBeforeTheProductStartedIsHeldForIt) {
+TEST_P(OwnerDoReset, IsAnsweredAndReachesTheProductOnlyWhileItRuns) {
+    const DoResetCase& c = GetParam();
     productCalls.clear();
-    const char first[] = "-scene 1";
-    const char second[] = "-scene 2";
-    EXPECT_EQ(1, owner.send(main, kCommandDoReset, first, sizeof first));
-    EXPECT_EQ(1, owner.send(main, kCommandDoReset, second, sizeof second));
-    EXPECT_TRUE(productCalls.calls().empty());
-    BoundProduct product;
-    EXPECT_EQ(std::vector<std::string>{"qmReset -scene 2"}, productCalls.calls());
+    FakeLoop loop;
+    std::unique_ptr<BoundProduct> product;
+    std::unique_ptr<GatedStop> stop;
+    if (c.phase == ResetPhase::ProductRuns)
+        product.reset(new BoundProduct);
+    if (c.phase == ResetPhase::HostCloses) {
+        product.reset(new BoundProduct(&loop));
+        stop.reset(new GatedStop);
+        SendMessageW(main, WM_CLOSE, 0, 0);
+        log.clear();
+    }
+    for (const DoResetSend& send : c.sends)
+        EXPECT_EQ(send.answer, owner.send(main, kCommandDoReset, send.bytes, send.size))
+            << std::string(send.bytes ? send.bytes : "", send.size);
+    EXPECT_EQ(c.log, log.lines());
+    EXPECT_EQ(c.callsMeanwhile, resetCalls());
+
+    if (c.phase == ResetPhase::BeforeTheProductStarted)
+        product.reset(new BoundProduct);
+    if (c.phase == ResetPhase::HostCloses) {
+        stop->release();
+        EXPECT_TRUE(pumpMessagesUntil([&] { return !IsWindow(main); }, 5000));
+    }
+    EXPECT_EQ(c.callsAfter, resetCalls());
 }
 
-// Once the product's stop for a close began, a doReset is answered 0.
-TEST_F(OwnerMessages, DoResetWhileTheHostClosesIsRefused) {
-    FakeLoop loop;
-    BoundProduct product(&loop);
-    GatedStop stop;
-    SendMessageW(main, WM_CLOSE, 0, 0);
-    const char text[] = "-scene 3";
-    EXPECT_EQ(0, owner.send(main, kCommandDoReset, text, sizeof text));
-    EXPECT_EQ(1u, log.linesStartingWith("W|doReset refused: the host is closing").size());
-    stop.release();
-    EXPECT_TRUE(pumpMessagesUntil([&] { return !IsWindow(main); }, 5000));
-    EXPECT_EQ(0u, productCalls.count("qmReset -scene 3"));
-}
+const char kReceivedTen[] = "D|QMStandAlone:WM_COPYDATA RECEIVED(4,10 bytes)\n";
+const char kReceivedNine[] = "D|QMStandAlone:WM_COPYDATA RECEIVED(4,9 bytes)\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Phases, OwnerDoReset,
+    testing::Values(
+        DoResetCase{"ReachesQmResetWithTheText",
+                    ResetPhase::ProductRuns,
+                    {{"-scene 12", 10, 1}},
+                    {kReceivedTen, "D|QMStandAlone:doReset: -scene 12\n"},
+                    {"qmReset -scene 12"},
+                    {"qmReset -scene 12"}},
+        // No terminator inside cbData: the text ends where the data ends.
+        DoResetCase{"NeverReadsPastTheData",
+                    ResetPhase::ProductRuns,
+                    {{"-sceneXYZ", 6, 1}, {nullptr, 0, 1}},
+                    {"D|QMStandAlone:WM_COPYDATA RECEIVED(4,6 bytes)\n", "D|QMStandAlone:doReset: -scene\n",
+                     "D|QMStandAlone:WM_COPYDATA RECEIVED(4,0 bytes)\n", "D|QMStandAlone:doReset: \n"},
+                    {"qmReset -scene", "qmReset "},
+                    {"qmReset -scene", "qmReset "}},
+        // Before the product runs (here: during the update check) a doReset
+        // is answered and held; the latest goes to the product once it started.
+        DoResetCase{"BeforeTheProductStartedIsHeldForIt",
+                    ResetPhase::BeforeTheProductStarted,
+                    {{"-scene 1", 9, 1}, {"-scene 2", 9, 1}},
+                    {kReceivedNine, "D|QMStandAlone:doReset: -scene 1\n", kReceivedNine,
+                     "D|QMStandAlone:doReset: -scene 2\n"},
+                    {},
+                    {"qmReset -scene 2"}},
+        // Once the product's stop for a close began, a doReset is answered 0.
+        DoResetCase{"WhileTheHostClosesIsRefused",
+                    ResetPhase::HostCloses,
+                    {{"-scene 3", 9, 0}},
+                    {kReceivedNine, "D|QMStandAlone:doReset: -scene 3\n", "W|doReset refused: the host is closing\n"},
+                    {},
+                    {}}),
+    RowName());
 
 TEST_F(OwnerMessages, OtherCommandsAreRefused) {
     EXPECT_EQ(1, owner.send(main, kCommandNone, nullptr, 0));

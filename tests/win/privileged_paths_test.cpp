@@ -9,11 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
+
 #include "installation_folders.h"
 #include "link_safe_removal.h"
 #include "logging/logger.h"
 #include "planted_link.h"
 #include "protected_log.h"
+#include "row_name.h"
 #include "service_security.h"
 #include "test_files.h"
 
@@ -238,83 +242,160 @@ TEST_F(ProtectedLog, AProductThatIsNoPlainNameGetsNoLog) {
     EXPECT_EQ(0u, logging::Logger::getLogger()->getAppenderCount());
 }
 
-// Each of another user's plants makes the log go nowhere: nothing is created
-// in, written to or emptied of what it points to.
-TEST_F(ProtectedLog, RefusesAProductFolderThatIsALink) {
-    CreateDirectoryA((root.path() + "\\Quorvel").c_str(), nullptr);
-    PlantedLink planted(productFolder(), victim.path(), true);
-    ASSERT_TRUE(planted.planted());
-    EXPECT_FALSE(setup());
-    EXPECT_FALSE(victim.exists("qmUpdater.log"));
-}
+// Another user's plant in the place of one of the log's folders or files.
+enum class PlantKind { SymbolicLink, HardLink };
 
-TEST_F(ProtectedLog, RefusesALogFileThatIsALink) {
+struct LogPlant {
+    const char* name;
+    const char* at;      // below the root: a folder or file of the log
+    const char* target;  // below the victim's folder; "" the folder itself
+    PlantKind kind;
+    bool targetGone;     // the target is deleted once the link stands: a link to nothing
+};
+
+// A failing row is named, not dumped.
+void PrintTo(const LogPlant& row, std::ostream* out) { *out << row.name; }
+
+class ProtectedLogPlant : public ProtectedLog, public testing::WithParamInterface<LogPlant> {};
+
+// Each plant makes the log go nowhere: nothing is created in, written to or
+// emptied of what it leads to. The same place without the plant takes the
+// log (the row's own control), so the plant is what is refused.
+TEST_P(ProtectedLogPlant, MakesTheLogGoNowhereAndChangesNothingItLeadsTo) {
+    const LogPlant& c = GetParam();
+    logging::Logger* logger = logging::Logger::getLogger();
+    ASSERT_TRUE(setup(1));
+    logger->clearAppenders();
+    const std::string at = root.path() + "\\" + c.at;
+    removeTree(at);
+    DeleteFileA(at.c_str());
+    ASSERT_FALSE(fileExists(at));
+
     victim.writeFile("system.ini", "precious");
-    CreateDirectoryA((root.path() + "\\Quorvel").c_str(), nullptr);
-    CreateDirectoryA(productFolder().c_str(), nullptr);
-    PlantedLink planted(log(), victim.path() + "\\system.ini", false);
-    ASSERT_TRUE(planted.planted());
+    const std::string target = victim.path() + (*c.target ? "\\" : "") + c.target;
+    std::unique_ptr<PlantedLink> link;
+    if (c.kind == PlantKind::SymbolicLink) {
+        link.reset(new PlantedLink(at, target, *c.target == '\0'));
+        ASSERT_TRUE(link->planted());
+    } else {
+        ASSERT_TRUE(CreateHardLinkA(at.c_str(), target.c_str(), nullptr)) << GetLastError();
+    }
+    if (c.targetGone) {
+        ASSERT_TRUE(DeleteFileA(target.c_str()));
+    }
+    const std::map<std::string, std::string> before = filesBelow(victim.path());
+
     EXPECT_FALSE(setup(1));
-    logging::Logger::getLogger()->warn("written by the updater");
-    EXPECT_EQ("precious", readWholeFile(victim.path() + "\\system.ini"));
+    EXPECT_EQ(0u, logger->getAppenderCount());
+    logger->warn("written by the updater");
+    EXPECT_EQ(before, filesBelow(victim.path()));
+    // Wine shows a link that leads nowhere to no search: the target comes
+    // back so that the link's removal shows.
+    if (c.targetGone)
+        victim.writeFile(c.target, "back");
 }
 
-TEST_F(ProtectedLog, RefusesALinkToAFileThatDoesNotExistYet) {
-    CreateDirectoryA((root.path() + "\\Quorvel").c_str(), nullptr);
-    CreateDirectoryA(productFolder().c_str(), nullptr);
-    // Wine shows a link that leads nowhere to no search: it is planted while
-    // its target exists, which then goes.
-    victim.writeFile("created.dll", "gone");
-    PlantedLink planted(log(), victim.path() + "\\created.dll", false);
-    ASSERT_TRUE(planted.planted());
-    ASSERT_TRUE(DeleteFileA((victim.path() + "\\created.dll").c_str()));
-    EXPECT_FALSE(setup());
-    EXPECT_FALSE(victim.exists("created.dll"));
-    victim.writeFile("created.dll", "back, so that the link's removal shows");
-}
+INSTANTIATE_TEST_SUITE_P(
+    Plants, ProtectedLogPlant,
+    testing::Values(
+        LogPlant{"VendorFolderIsALink", "Quorvel", "", PlantKind::SymbolicLink, false},
+        LogPlant{"ProductFolderIsALink", "Quorvel\\qmtest-protected", "", PlantKind::SymbolicLink, false},
+        LogPlant{"LogIsALink", "Quorvel\\qmtest-protected\\qmUpdater.log", "system.ini", PlantKind::SymbolicLink,
+                 false},
+        LogPlant{"LogIsALinkToNothing", "Quorvel\\qmtest-protected\\qmUpdater.log", "system.ini",
+                 PlantKind::SymbolicLink, true},
+        LogPlant{"LogIsAHardLink", "Quorvel\\qmtest-protected\\qmUpdater.log", "system.ini", PlantKind::HardLink,
+                 false},
+        LogPlant{"PreviousLogIsALink", "Quorvel\\qmtest-protected\\qmUpdater.previous.log", "system.ini",
+                 PlantKind::SymbolicLink, false},
+        LogPlant{"PreviousLogIsAHardLink", "Quorvel\\qmtest-protected\\qmUpdater.previous.log", "system.ini",
+                 PlantKind::HardLink, false}),
+    RowName());
 
-TEST_F(ProtectedLog, RefusesAHardLinkedLogFile) {
-    victim.writeFile("system.ini", "precious");
-    CreateDirectoryA((root.path() + "\\Quorvel").c_str(), nullptr);
-    CreateDirectoryA(productFolder().c_str(), nullptr);
-    ASSERT_TRUE(CreateHardLinkA(log().c_str(), (victim.path() + "\\system.ini").c_str(), nullptr)) << GetLastError();
-    EXPECT_FALSE(setup(1));
-    logging::Logger::getLogger()->warn("written by the updater");
-    EXPECT_EQ("precious", readWholeFile(victim.path() + "\\system.ini"));
-}
+// The removal of a staged folder (base\client\lib), each way a user may
+// have prepared it.
+struct StagedLink {
+    const char* at;      // below the staging folder
+    const char* target;  // below the victim's folder; "" the folder itself
+    bool folder;
+};
 
-// The removal of a staged folder, each way a user may have prepared it.
-TEST(LinkSafeRemoval, RemovesRealEntriesAndNothingALinkLeadsTo) {
+struct RemovalCase {
+    const char* name;
+    std::vector<const char*> staged;  // real files
+    std::vector<StagedLink> links;
+    // A link the system cannot delete as itself is left, and said; where
+    // it can (Windows) the removal goes through.
+    RemovalOutcome outcomeWithLinksLeft;
+    RemovalOutcome outcomeWithLinksGone;
+    std::vector<const char*> gone;
+    std::vector<const char*> kept;
+};
+
+void PrintTo(const RemovalCase& row, std::ostream* out) { *out << row.name; }
+
+class LinkSafeRemoval : public testing::TestWithParam<RemovalCase> {};
+
+TEST_P(LinkSafeRemoval, RemovesRealEntriesAndNothingALinkLeadsTo) {
+    const RemovalCase& c = GetParam();
     TemporaryFolder staging("link-safe-removal");
     TemporaryFolder victim("link-safe-removal-victim");
     victim.writeFile("lib\\precious.dll", "precious");
-
-    EXPECT_EQ(RemovalOutcome::Absent, removeBelowWithoutFollowingLinks(staging.path(), {"client", "lib"}));
-
-    staging.writeFile("client\\lib\\a.dll", "a");
-    staging.writeFile("client\\lib\\deep\\er\\b.dll", "b");
-    staging.writeFile("client\\keep.txt", "kept");
-    EXPECT_EQ(RemovalOutcome::Removed, removeBelowWithoutFollowingLinks(staging.path(), {"client", "lib"}));
-    EXPECT_FALSE(staging.exists("client\\lib"));
-    EXPECT_TRUE(staging.exists("client\\keep.txt"));
-
-    {
-        PlantedLink planted(staging.path() + "\\other", victim.path(), true);
-        ASSERT_TRUE(planted.planted());
-        EXPECT_EQ(RemovalOutcome::BehindALink, removeBelowWithoutFollowingLinks(staging.path(), {"other", "lib"}));
+    for (const char* file : c.staged)
+        staging.writeFile(file, file);
+    std::vector<std::unique_ptr<PlantedLink>> links;
+    for (const StagedLink& link : c.links) {
+        const std::string at = staging.path() + "\\" + link.at;
+        CreateDirectoryA(at.substr(0, at.find_last_of('\\')).c_str(), nullptr);
+        links.emplace_back(new PlantedLink(at, victim.path() + (*link.target ? "\\" : "") + link.target, link.folder));
+        ASSERT_TRUE(links.back()->planted()) << link.at;
     }
-    {
-        staging.writeFile("client\\lib\\c.dll", "c");
-        PlantedLink inside(staging.path() + "\\client\\lib\\plugins", victim.path() + "\\lib", true);
-        PlantedLink file(staging.path() + "\\client\\lib\\d.dll", victim.path() + "\\lib\\precious.dll", false);
-        ASSERT_TRUE(inside.planted());
-        ASSERT_TRUE(file.planted());
-        // A link the system cannot delete as itself is left, and said.
-        const RemovalOutcome outcome = removeBelowWithoutFollowingLinks(staging.path(), {"client", "lib"});
-        EXPECT_EQ(inside.planted() || file.planted() ? RemovalOutcome::Incomplete : RemovalOutcome::Removed, outcome);
-        EXPECT_FALSE(staging.exists("client\\lib\\c.dll"));
-    }
-    EXPECT_EQ("precious", readWholeFile(victim.path() + "\\lib\\precious.dll"));
+    const std::map<std::string, std::string> before = filesBelow(victim.path());
+
+    const RemovalOutcome outcome = removeBelowWithoutFollowingLinks(staging.path(), {"client", "lib"});
+    bool linksLeft = false;
+    for (const auto& link : links)
+        linksLeft = linksLeft || link->planted();
+    EXPECT_EQ(linksLeft ? c.outcomeWithLinksLeft : c.outcomeWithLinksGone, outcome);
+    for (const char* file : c.gone)
+        EXPECT_FALSE(staging.exists(file)) << file;
+    for (const char* file : c.kept)
+        EXPECT_TRUE(staging.exists(file)) << file;
+    EXPECT_EQ(before, filesBelow(victim.path()));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Preparations, LinkSafeRemoval,
+    testing::Values(
+        RemovalCase{"NothingStaged", {}, {}, RemovalOutcome::Absent, RemovalOutcome::Absent, {}, {}},
+        RemovalCase{"RealFolders",
+                    {"client\\lib\\a.dll", "client\\lib\\deep\\er\\b.dll", "client\\keep.txt"},
+                    {},
+                    RemovalOutcome::Removed,
+                    RemovalOutcome::Removed,
+                    {"client\\lib"},
+                    {"client\\keep.txt"}},
+        RemovalCase{"ClientFolderIsALink",
+                    {},
+                    {{"client", "", true}},
+                    RemovalOutcome::BehindALink,
+                    RemovalOutcome::BehindALink,
+                    {},
+                    {}},
+        RemovalCase{"LibFolderIsALink",
+                    {"client\\keep.txt"},
+                    {{"client\\lib", "lib", true}},
+                    RemovalOutcome::Incomplete,
+                    RemovalOutcome::Removed,
+                    {},
+                    {"client\\keep.txt"}},
+        RemovalCase{"LinksInsideLib",
+                    {"client\\lib\\c.dll"},
+                    {{"client\\lib\\plugins", "lib", true}, {"client\\lib\\d.dll", "lib\\precious.dll", false}},
+                    RemovalOutcome::Incomplete,
+                    RemovalOutcome::Removed,
+                    {"client\\lib\\c.dll"},
+                    {}}),
+    RowName());
 
 }  // namespace

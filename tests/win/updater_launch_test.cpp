@@ -9,6 +9,7 @@
 
 #include "logging/logger.h"
 #include "recording_appender.h"
+#include "row_name.h"
 #include "spawn_updater.h"
 #include "test_files.h"
 #include "update_exe.h"
@@ -64,35 +65,48 @@ protected:
     bool freed = false;
 };
 
-TEST_F(UpdaterLaunch, BothWaysFailingLogToTheProductsUpdaterLogAndDetachIt) {
+// Both ways failing, told where the process's logger sends its lines: the
+// product's updater log, set up for the hand-off and detached again, or an
+// appender the caller attached, which stays.
+struct FailedHandOffCase {
+    const char* name;
+    bool appenderAttached;
+};
+
+// A failing row is named, not dumped.
+void PrintTo(const FailedHandOffCase& row, std::ostream* out) { *out << row.name; }
+
+class UpdaterFailedHandOff : public UpdaterLaunch, public testing::WithParamInterface<FailedHandOffCase> {};
+
+TEST_P(UpdaterFailedHandOff, LogsBothWaysAndLeavesTheLoggerAsItWas) {
+    const FailedHandOffCase& c = GetParam();
     // A blank in the product keeps the elevated way shut; no such service exists.
-    const std::string blank = product(" both ");
+    const std::string blank = product((std::string(" ") + c.name + " ").c_str());
+    if (c.appenderAttached)
+        record();
     EXPECT_FALSE(spawnUpdater(blank.c_str(), "Name", kNoSource, kNoDestination));
-    EXPECT_EQ(0u, logger->getAppenderCount());
+    EXPECT_EQ(c.appenderAttached ? 1u : 0u, logger->getAppenderCount());
+    EXPECT_FALSE(freed);
     EXPECT_FALSE(fileExists(temporaryUpdaterCopy()));
 
-    const std::string path = productUpdaterLogPath(blank);
-    EXPECT_EQ(commonAppDataFolder() + "\\Quorvel\\" + blank + "\\qmUpdater.log", path);
     const std::vector<UpdaterLogEntry> expected = {
         {"ERROR", "updateService: unable to open service QM Updater Service - " + blank + " (1060)"},
         {"ERROR", "updateEXE: not launching: the product holds a space, tab or line feed"},
         {"ERROR", "Unable to spawn updater (err 87)"}};
-    EXPECT_EQ(expected, readUpdaterLog(path));
+    const std::string path = productUpdaterLogPath(blank);
+    EXPECT_EQ(commonAppDataFolder() + "\\Quorvel\\" + blank + "\\qmUpdater.log", path);
+    std::vector<std::string> recorded;
+    for (const UpdaterLogEntry& entry : expected)
+        recorded.push_back(entry.level + "|" + entry.text);
+    EXPECT_EQ(c.appenderAttached ? recorded : std::vector<std::string>(), lines);
+    EXPECT_EQ(c.appenderAttached ? std::vector<UpdaterLogEntry>() : expected, readUpdaterLog(path));
+    EXPECT_EQ(!c.appenderAttached, fileExists(path));
 }
 
-TEST_F(UpdaterLaunch, AnAttachedAppenderGetsTheLinesAndStaysAttached) {
-    const std::string blank = product(" attached ");
-    record();
-    EXPECT_FALSE(spawnUpdater(blank.c_str(), "", kNoSource, kNoDestination));
-    EXPECT_EQ(1u, logger->getAppenderCount());
-    EXPECT_FALSE(freed);
-    EXPECT_FALSE(fileExists(productUpdaterLogPath(blank)));
-    const std::vector<std::string> expected = {
-        "ERROR|updateService: unable to open service QM Updater Service - " + blank + " (1060)",
-        "ERROR|updateEXE: not launching: the product holds a space, tab or line feed",
-        "ERROR|Unable to spawn updater (err 87)"};
-    EXPECT_EQ(expected, lines);
-}
+INSTANTIATE_TEST_SUITE_P(Loggers, UpdaterFailedHandOff,
+                         testing::Values(FailedHandOffCase{"ToTheProductsLog", false},
+                                         FailedHandOffCase{"ToTheAttachedAppender", true}),
+                         RowName());
 
 TEST_F(UpdaterLaunch, AMissingServiceIsLoggedWithItsError) {
     const std::string missing = product("missing");
@@ -104,12 +118,15 @@ TEST_F(UpdaterLaunch, AMissingServiceIsLoggedWithItsError) {
 }
 
 struct InjectionCase {
+    const char* name;
     const char* product;
     const char* productName;
     const char* src;
     const char* dst;
     const char* reason;
 };
+
+void PrintTo(const InjectionCase& row, std::ostream* out) { *out << row.name; }
 
 class UpdaterInjection : public UpdaterLaunch,
                          public testing::WithParamInterface<InjectionCase> {};
@@ -125,21 +142,25 @@ TEST_P(UpdaterInjection, ElevatedUpdaterIsNeitherCopiedNorStarted) {
     EXPECT_FALSE(fileExists(temporaryUpdaterCopy()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, UpdaterInjection, testing::Values(
-    InjectionCase{"qmtest -dst C:\\Windows", "N", kNoSource, kNoDestination,
-                  "the product holds a space, tab or line feed"},
-    InjectionCase{"qmtest\t-x", "N", kNoSource, kNoDestination,
-                  "the product holds a space, tab or line feed"},
-    InjectionCase{"qmtest\n-x", "N", kNoSource, kNoDestination,
-                  "the product holds a space, tab or line feed"},
-    InjectionCase{"qmtest\"", "N", kNoSource, kNoDestination, "the product holds a double quote"},
-    InjectionCase{"", "N", kNoSource, kNoDestination, "the product is empty"},
-    InjectionCase{"qmtest", "N\" -dst \"C:\\Windows", kNoSource, kNoDestination,
-                  "the product name holds a double quote"},
-    InjectionCase{"qmtest", "N", "C:\\x\" -dst \"C:\\Windows", kNoDestination,
-                  "the source holds a double quote"},
-    InjectionCase{"qmtest", "N", kNoSource, "C:\\x\" -cmd 'evil.exe'",
-                  "the destination holds a double quote"}));
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, UpdaterInjection,
+    testing::Values(
+        InjectionCase{"ProductWithASpace", "qmtest -dst C:\\Windows", "N", kNoSource, kNoDestination,
+                      "the product holds a space, tab or line feed"},
+        InjectionCase{"ProductWithATab", "qmtest\t-x", "N", kNoSource, kNoDestination,
+                      "the product holds a space, tab or line feed"},
+        InjectionCase{"ProductWithALineFeed", "qmtest\n-x", "N", kNoSource, kNoDestination,
+                      "the product holds a space, tab or line feed"},
+        InjectionCase{"ProductWithAQuote", "qmtest\"", "N", kNoSource, kNoDestination,
+                      "the product holds a double quote"},
+        InjectionCase{"EmptyProduct", "", "N", kNoSource, kNoDestination, "the product is empty"},
+        InjectionCase{"ProductNameWithAQuote", "qmtest", "N\" -dst \"C:\\Windows", kNoSource, kNoDestination,
+                      "the product name holds a double quote"},
+        InjectionCase{"SourceWithAQuote", "qmtest", "N", "C:\\x\" -dst \"C:\\Windows", kNoDestination,
+                      "the source holds a double quote"},
+        InjectionCase{"DestinationWithAQuote", "qmtest", "N", kNoSource, "C:\\x\" -cmd 'evil.exe'",
+                      "the destination holds a double quote"}),
+    RowName());
 
 TEST_F(UpdaterLaunch, LogIsSetUpOnlyForAProductThatNamesOneFolder) {
     for (const char* hostile : {"..", "..\\..\\Windows", "a/b", "C:evil", "a\"b", "", "x|y"}) {
