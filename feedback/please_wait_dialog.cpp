@@ -164,15 +164,14 @@ void PleaseWaitDialog::layOut() {
     RECT clientRect = {};
     GetWindowRect(window.get(), &windowRect);
     GetClientRect(window.get(), &clientRect);
-    // The resize sends WM_SIZE, which places the children.
-    SetWindowPos(window.get(), nullptr, 0, 0, clientWidth + width(windowRect) - width(clientRect),
-                 clientHeight + height(windowRect) - height(clientRect), keepPlace);
-
-    // The primary screen, wherever the main window is.
-    GetWindowRect(window.get(), &windowRect);
-    SetWindowPos(window.get(), nullptr, (GetSystemMetrics(SM_CXSCREEN) - width(windowRect)) / 2,
-                 (GetSystemMetrics(SM_CYSCREEN) - height(windowRect)) / 2, 0, 0,
-                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER);
+    const int windowWidth = clientWidth + width(windowRect) - width(clientRect);
+    const int windowHeight = clientHeight + height(windowRect) - height(clientRect);
+    // Sized and centred on the primary screen, wherever the main window is,
+    // in one move: each move of a top-level window is a round trip to the
+    // window system. The resize sends WM_SIZE, which places the children.
+    SetWindowPos(window.get(), nullptr, (GetSystemMetrics(SM_CXSCREEN) - windowWidth) / 2,
+                 (GetSystemMetrics(SM_CYSCREEN) - windowHeight) / 2, windowWidth, windowHeight,
+                 SWP_NOZORDER | SWP_NOOWNERZORDER);
 }
 
 void PleaseWaitDialog::onSize(int clientWidth, int clientHeight) {
