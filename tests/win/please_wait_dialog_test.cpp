@@ -256,9 +256,11 @@ struct BarCase {
 
 class PleaseWaitBar : public PleaseWaitDialogTest, public ::testing::WithParamInterface<BarCase> {};
 
-// Repaints the bar on its own thread, now.
+// Repaints the bar on its own thread and returns once it is painted: the
+// paint is sent, not left to come when that thread next looks.
 void repaint(HWND bar) {
-    RedrawWindow(bar, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    InvalidateRect(bar, nullptr, FALSE);
+    SendMessageA(bar, WM_PAINT, 0, 0);
 }
 
 // The bar's width inside its frame.
