@@ -41,8 +41,9 @@ PleaseWaitDialog::PleaseWaitDialog(const char* title, const char* text) {
     HINSTANCE instance = GetModuleHandleA(nullptr);
     if (!registerWindowClass(instance))
         return;
+    const std::string shownText = text ? text : "";
     std::shared_ptr<const PleaseWaitLook> kept = keptPleaseWaitLook();
-    if (kept && kept->text != text)
+    if (kept && kept->text != shownText)
         kept.reset();
     const RECT place = kept ? kept->windowPlace : RECT{0, 0, kStartSize, kStartSize};
     window.reset(CreateWindowExA(0, kPleaseWaitClassName, title, WS_DLGFRAME, place.left, place.top, width(place),
@@ -64,9 +65,9 @@ PleaseWaitDialog::PleaseWaitDialog(const char* title, const char* text) {
         SendMessageA(iconLabel, STM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(look_->icon));
     if (!textLabel)
         return;
-    SetWindowTextA(textLabel, text);
+    SetWindowTextA(textLabel, shownText.c_str());
     if (fresh)
-        layOut(text, fresh);
+        layOut(shownText, fresh);
     else
         placeChildren();
 }
@@ -124,7 +125,7 @@ void PleaseWaitDialog::subclassBar() {
 
 // Measures the text and sizes everything around it, then keeps the look
 // with what was measured for the next showing.
-void PleaseWaitDialog::layOut(const char* text, const std::shared_ptr<PleaseWaitLook>& measuredLook) {
+void PleaseWaitDialog::layOut(const std::string& text, const std::shared_ptr<PleaseWaitLook>& measuredLook) {
     {
         WindowDeviceContext dc(textLabel);
         if (!dc)

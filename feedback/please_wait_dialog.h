@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "please_wait_look.h"
 #include "unique_handle.h"
@@ -61,7 +62,7 @@ private:
     void takeLook(std::shared_ptr<const PleaseWaitLook> look);
     void createChildren(SIZE textSize);
     void subclassBar();
-    void layOut(const char* text, const std::shared_ptr<PleaseWaitLook>& measuredLook);
+    void layOut(const std::string& text, const std::shared_ptr<PleaseWaitLook>& measuredLook);
     void placeChildren();
     void onSize(int width, int height);
     void paintBar(HWND bar);
