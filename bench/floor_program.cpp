@@ -1,7 +1,9 @@
 #include "floor_program.h"
 
+#include <optional>
 #include <string>
 
+#include "floor_dialog.h"
 #include "library_path.h"
 #include "library_preload.h"
 #include "preload_table.h"
@@ -15,15 +17,32 @@ Function entryPoint(HMODULE library, const char* name) {
     return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(library, name)));
 }
 
+// The preload table's libraries one by one, each one shown on the dialog
+// if there is one.
+void preload(const std::string& directory, FloorDialog* dialog) {
+    for (PreloadRow* row = preloadTable; row->fileName; ++row) {
+        row->module = loadLibraryFile(joinLibraryPath(directory, row->fileName));
+        if (row->module && dialog)
+            dialog->advance(row->fileName);
+    }
+}
+
 // The preload table, then the test product's library, with the host's
-// loader and no dialog; the preloaded libraries are released again.
-UniqueModule loadTestProduct(const std::string& directory) {
-    preloadLibraries(directory);
+// loader, behind the least please-wait dialog or none; the preloaded
+// libraries are released again, then the dialog goes.
+UniqueModule loadTestProduct(const std::string& directory, bool withDialog) {
+    std::optional<FloorDialog> dialog;
+    if (withDialog)
+        dialog.emplace(preloadRowCount());
+    markFloorStep(kFloorDialogUp);
+    preload(directory, dialog ? &*dialog : nullptr);
     markFloorStep(kFloorPreloaded);
     UniqueModule product = loadLibraryFile(joinLibraryPath(directory, std::string(kTestProductClient) + ".dll"));
     markFloorStep(kFloorLoaded);
     releasePreloadedLibraries();
     markFloorStep(kFloorReleased);
+    dialog.reset();
+    markFloorStep(kFloorDialogGone);
     return product;
 }
 
@@ -88,8 +107,9 @@ void FloorDelegate::reset(const char* parameters) {
     requested = parameters ? parameters : "";
 }
 
-bool checkForUpdates(const std::string& directory, qm::LaunchParameters& parameters, HWND window) {
-    UniqueModule checked = loadTestProduct(directory);
+bool checkForUpdates(const std::string& directory, qm::LaunchParameters& parameters, HWND window,
+                     bool withDialog) {
+    UniqueModule checked = loadTestProduct(directory, withDialog);
     if (!checked || !runUpdateCheck(checked.get(), parameters, window))
         return false;
     checked.reset();
@@ -97,8 +117,8 @@ bool checkForUpdates(const std::string& directory, qm::LaunchParameters& paramet
     return true;
 }
 
-bool loadForStart(FloorProduct& product, const std::string& directory) {
-    product.library = loadTestProduct(directory);
+bool loadForStart(FloorProduct& product, const std::string& directory, bool withDialog) {
+    product.library = loadTestProduct(directory, withDialog);
     if (!product.library)
         return false;
     product.init = entryPoint<qmInitFn>(product.library.get(), "qmInit");

@@ -54,12 +54,13 @@ struct FloorProduct {
 
 // The product's update check the way the host runs it: the product library
 // loaded for it, the check, the library released. False when a load or an
-// entry point failed.
-bool checkForUpdates(const std::string& directory, qm::LaunchParameters& parameters, HWND window);
+// entry point failed. Each load shows the please-wait dialog `withDialog`.
+bool checkForUpdates(const std::string& directory, qm::LaunchParameters& parameters, HWND window,
+                     bool withDialog);
 
 // Loads the product for its start and binds it. False when the load or an
 // entry point failed.
-bool loadForStart(FloorProduct& product, const std::string& directory);
+bool loadForStart(FloorProduct& product, const std::string& directory, bool withDialog);
 
 // qmInit with `parameters`, the window shown, qmStart with `delegate`.
 void startLoadedProduct(FloorProduct& product, qm::LaunchParameters& parameters, HWND window,

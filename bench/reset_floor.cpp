@@ -5,14 +5,15 @@
 // released, and with --update-check the preload table and the product
 // library loaded for the product's update check, which it runs, and released
 // again; then on the window's thread the preload table and the product
-// library loaded for the start (the host's loader, no please-wait dialog),
+// library loaded for the start (the host's loader), each load behind the
+// least please-wait dialog (none with --no-dialog),
 // qmInit with the new scene and qmStart. Its delegate only takes the
 // product's requests; between two starts it handles the messages its window
 // got, as the host's main thread does all along.
 // Like the host, it holds the engine's logging library (the host imports
 // it) for the whole process.
 //
-//   reset_floor.exe [--update-check]
+//   reset_floor.exe [--update-check] [--no-dialog]
 #include <windows.h>
 
 #include <cstdlib>
@@ -41,13 +42,14 @@ struct ResetWork {
     qm::LaunchParameters& parameters;
     HWND window;
     bool updateCheck;
+    bool withDialog;
     bool done = false;
 };
 
 DWORD WINAPI resetWorker(void* argument) {
     auto& work = *static_cast<ResetWork*>(argument);
     stopProduct(work.product);
-    work.done = !work.updateCheck || checkForUpdates(work.directory, work.parameters, work.window);
+    work.done = !work.updateCheck || checkForUpdates(work.directory, work.parameters, work.window, work.withDialog);
     return 0;
 }
 
@@ -68,6 +70,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     const std::string directory = programDirectory();
     const HostImports imports = holdHostImports(directory);
     const bool updateCheck = std::strstr(commandLine, kFloorCheckOption) != nullptr;
+    const bool withDialog = std::strstr(commandLine, kFloorNoDialogOption) == nullptr;
     UniqueWindow window = createFloorWindow(instance, kWindowClass);
     if (!window)
         return 1;
@@ -75,16 +78,16 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     FloorDelegate delegate;
     FloorProduct product;
     parameters.scene = kFirstScene;
-    if (updateCheck && !checkForUpdates(directory, parameters, window.get()))
+    if (updateCheck && !checkForUpdates(directory, parameters, window.get(), withDialog))
         return 2;
-    if (!loadForStart(product, directory))
+    if (!loadForStart(product, directory, withDialog))
         return 2;
     startLoadedProduct(product, parameters, window.get(), delegate);
     while (delegate.resetAsked) {
         pumpMessages();
         parameters.scene = sceneOf(delegate.requested);
-        ResetWork work{product, directory, parameters, window.get(), updateCheck};
-        if (!resetOnWorker(work) || !loadForStart(product, directory))
+        ResetWork work{product, directory, parameters, window.get(), updateCheck, withDialog};
+        if (!resetOnWorker(work) || !loadForStart(product, directory, withDialog))
             return 2;
         startLoadedProduct(product, parameters, window.get(), delegate);
     }

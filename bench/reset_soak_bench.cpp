@@ -1,10 +1,12 @@
 // Resets in a row with the test product: the latency of each, from the
 // product's reset request to its next qmStart, against a floor program that
 // does only what a reset must (qmStop, release, load again with the update
-// check, qmInit, qmStart) in the same run, and where the difference goes,
-// step by step; and for the host and the floor side by side, the private
-// memory and the handle slots before the first reset, after it and after the
-// last, with the growth per reset. Prints figures, asserts nothing.
+// check behind the least please-wait dialog, qmInit, qmStart) in the same
+// run, with the same floor without the dialog beside it, and where the
+// difference goes, step by step; and for the host and the floors side by
+// side, the private memory and the handle slots before the first reset,
+// after it and after the last, with the growth per reset. Prints figures,
+// asserts nothing.
 //
 //   reset_soak_bench.exe [--resets N]     (default 100)
 //
@@ -158,14 +160,26 @@ double handleSlotGrowth(const ChainTimeline& timeline) {
                           timeline.resources.size() - 1);
 }
 
-void printGrowth(const ChainTimeline& host, const ChainTimeline& floor) {
+void printGrowth(const ChainTimeline& host, const ChainTimeline& floor, const ChainTimeline& bareFloor) {
     const double hostKb = committedGrowthKb(host);
     const double floorKb = committedGrowthKb(floor);
-    std::printf("  growth a reset after the first:    %-10s %-10s host-floor\n", "host", "floor");
-    std::printf("    committed private regions      %7.1f KB %7.1f KB %+7.1f KB   %s\n", hostKb, floorKb,
-                hostKb - floorKb, goalText(hostKb - floorKb <= kGoalGrowthKb, "within 4 KB of the floor").c_str());
-    std::printf("    lowest free handle slot        %7.2f    %7.2f    %+7.2f\n", handleSlotGrowth(host),
-                handleSlotGrowth(floor), handleSlotGrowth(host) - handleSlotGrowth(floor));
+    std::printf("  growth a reset after the first:    %-10s %-10s host-floor   %-40s no dialog\n", "host", "floor", "");
+    std::printf("    committed private regions      %7.1f KB %7.1f KB %+7.1f KB   %-40s %7.1f KB\n", hostKb, floorKb,
+                hostKb - floorKb, goalText(hostKb - floorKb <= kGoalGrowthKb, "within 4 KB of the floor").c_str(),
+                committedGrowthKb(bareFloor));
+    std::printf("    lowest free handle slot        %7.2f    %7.2f    %+7.2f      %-40s %7.2f\n",
+                handleSlotGrowth(host), handleSlotGrowth(floor), handleSlotGrowth(host) - handleSlotGrowth(floor), "",
+                handleSlotGrowth(bareFloor));
+}
+
+// A floor's chain, with its please-wait dialog or without; false when it did
+// not complete.
+bool runFloorChain(ChainTimeline& timeline, int resets, bool withDialog) {
+    std::string commandLine = "\"" + testBinaryDirectory() + "reset_floor.exe\" " + kFloorCheckOption;
+    if (!withDialog)
+        commandLine += std::string(" ") + kFloorNoDialogOption;
+    const DebugRun run = runUnderDebugger(commandLine, chainOptions(timeline, resets));
+    return chainCompleted(withDialog ? "floor" : "floor without dialog", run, timeline, resets);
 }
 
 std::string trimmed(std::string line) {
@@ -218,22 +232,26 @@ int main(int argc, char** argv) {
     if (!chainCompleted("host", hostRun, hostTimeline, resets))
         return 1;
     ChainTimeline floorTimeline;
-    const DebugRun floorRun = runUnderDebugger(
-        "\"" + testBinaryDirectory() + "reset_floor.exe\" " + kFloorCheckOption, chainOptions(floorTimeline, resets));
-    if (!chainCompleted("floor", floorRun, floorTimeline, resets))
+    ChainTimeline bareFloorTimeline;
+    if (!runFloorChain(floorTimeline, resets, true) || !runFloorChain(bareFloorTimeline, resets, false))
         return 1;
     StepBreakdown steps(wholeSequence(resetSteps(), true));
     takeSteps(steps, Side::Host, hostTimeline);
     takeSteps(steps, Side::Floor, floorTimeline);
+    takeSteps(steps, Side::BareFloor, bareFloorTimeline);
     const RunFigures hostFigures = latencies(hostTimeline);
     const RunFigures floorFigures = latencies(floorTimeline);
+    const RunFigures bareFloorFigures = latencies(bareFloorTimeline);
     std::printf("%d resets in a row with the test product (update check answered at once), under the debugger "
                 "harness, windows unmanaged, %.0f s in all\n", resets,
                 hostTimeline.starts.back().seconds - hostTimeline.starts.front().seconds);
     std::printf("  reset request to the next qmStart: median %.3f s, worst %.3f s (best %.3f s)\n",
                 hostFigures.median, hostFigures.highest, hostFigures.lowest);
-    std::printf("  floor (qmStop, release, 2 loads and the update check, qmInit, qmStart): median %.3f s, worst %.3f s "
-                "(best %.3f s)\n", floorFigures.median, floorFigures.highest, floorFigures.lowest);
+    std::printf("  floor (qmStop, release, 2 loads behind the least please-wait dialog and the update check, qmInit, "
+                "qmStart): median %.3f s, worst %.3f s (best %.3f s)\n", floorFigures.median, floorFigures.highest,
+                floorFigures.lowest);
+    std::printf("  floor without dialog (the same, no dialog): median %.3f s, worst %.3f s (best %.3f s)\n",
+                bareFloorFigures.median, bareFloorFigures.highest, bareFloorFigures.lowest);
     const double ratio = hostFigures.median / floorFigures.median;
     std::printf("  host / floor, from the medians: %.2f   %s\n", ratio,
                 goalText(ratio <= kGoalRatio, "within 1.1x the floor").c_str());
@@ -241,14 +259,15 @@ int main(int argc, char** argv) {
     printObjectCounts(hostTimeline);
     printProductLook("host", hostTimeline);
     printProductLook("floor", floorTimeline);
-    const ChainTimeline* sides[] = {&hostTimeline, &floorTimeline};
-    const char* names[] = {"host", "floor"};
-    for (int side = 0; side < 2; ++side) {
+    printProductLook("floor without dialog", bareFloorTimeline);
+    const ChainTimeline* sides[] = {&hostTimeline, &floorTimeline, &bareFloorTimeline};
+    const char* names[] = {"host", "floor", "bare"};
+    for (int side = 0; side < 3; ++side) {
         printMemory(names[side], "before the first reset:", sides[side]->starts.front().memory);
         printMemory(names[side], "after the first reset:", sides[side]->starts[1].memory);
         printMemory(names[side], "after the last reset:", sides[side]->starts.back().memory);
     }
-    printGrowth(hostTimeline, floorTimeline);
+    printGrowth(hostTimeline, floorTimeline, bareFloorTimeline);
     if (hostTimeline.starts.front().memory.privateUsage == 0)
         std::printf("  PrivateUsage reads 0 here (Wine leaves it unset). PagefileUsage, the same commit charge on "
                     "Windows, is under Wine the hosting Linux process's anonymous memory, the emulator's code cache "

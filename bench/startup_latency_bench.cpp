@@ -1,16 +1,16 @@
 // Start-up latency of the host with the test product, from its process start
 // to the product's qmStart, against a floor program that creates a window,
-// loads the same libraries with no please-wait dialog and makes the same
-// calls into the product, in the same run; and where the difference goes,
-// step by step, from the lines both write on the way. Prints figures,
-// asserts nothing.
+// loads the same libraries behind the least please-wait dialog and makes the
+// same calls into the product, in the same run, with the same floor without
+// the dialog beside them; and where the difference goes, step by step, from
+// the lines all of them write on the way. Prints figures, asserts nothing.
 //
 //   startup_latency_bench.exe [--runs N]
 //
 // Each round starts, in turn: the host with the update check skipped and with
-// it (the test product answers at once), and the floor without and with the
-// check (the host loads the libraries once for the check and again for the
-// start). The host logs at every level (-log_flags diwe), so that its Debug
+// it (the test product answers at once), and the floor, with its dialog and
+// without, without and with the check (the host loads the libraries once for
+// the check and again for the start). The host logs at every level (-log_flags diwe), so that its Debug
 // lines mark its steps; the floor marks its own.
 #include <windows.h>
 
@@ -60,17 +60,22 @@ StartLines runToProductStart(const std::string& commandLine) {
     return start;
 }
 
-std::string floorCommandLine(bool updateCheck) {
-    return "\"" + testBinaryDirectory() + "startup_floor.exe\"" + (updateCheck ? std::string(" ") + kFloorCheckOption : "");
+std::string floorCommandLine(bool updateCheck, bool withDialog) {
+    std::string line = "\"" + testBinaryDirectory() + "startup_floor.exe\"";
+    if (updateCheck)
+        line += std::string(" ") + kFloorCheckOption;
+    if (!withDialog)
+        line += std::string(" ") + kFloorNoDialogOption;
+    return line;
 }
 
 // One way of starting: the host in one configuration and its floor with the
-// same number of loads.
+// same number of loads, with the dialog and without.
 struct Scenario {
     const char* name;
     bool updateCheck;
     HostFixture host;
-    std::vector<double> hostSeconds, floorSeconds;
+    std::vector<double> hostSeconds, floorSeconds, bareFloorSeconds;
     StepBreakdown steps;
 
     Scenario(const char* name_, const char* product, bool updateCheck_)
@@ -82,17 +87,21 @@ struct Scenario {
     // False when a program did not get to its start.
     bool runRound(bool record) {
         const StartLines hostStart = runToProductStart(host.commandLine(kHostArguments));
-        const StartLines floorStart = runToProductStart(floorCommandLine(updateCheck));
-        if (!hostStart.started || !floorStart.started) {
-            std::fprintf(stderr, "%s: a program did not get to its start (host %.2f, floor %.2f)\n", name,
-                         hostStart.seconds(), floorStart.seconds());
+        const StartLines floorStart = runToProductStart(floorCommandLine(updateCheck, true));
+        const StartLines bareFloorStart = runToProductStart(floorCommandLine(updateCheck, false));
+        if (!hostStart.started || !floorStart.started || !bareFloorStart.started) {
+            std::fprintf(stderr,
+                         "%s: a program did not get to its start (host %.2f, floor %.2f, without dialog %.2f)\n", name,
+                         hostStart.seconds(), floorStart.seconds(), bareFloorStart.seconds());
             return false;
         }
         if (record) {
             hostSeconds.push_back(hostStart.seconds());
             floorSeconds.push_back(floorStart.seconds());
+            bareFloorSeconds.push_back(bareFloorStart.seconds());
             steps.take(Side::Host, hostStart.lines, 0, 0);
             steps.take(Side::Floor, floorStart.lines, 0, 0);
+            steps.take(Side::BareFloor, bareFloorStart.lines, 0, 0);
         }
         return true;
     }
@@ -100,10 +109,12 @@ struct Scenario {
     void print() const {
         const RunFigures hostFigures = figuresOf(hostSeconds);
         const RunFigures floorFigures = figuresOf(floorSeconds);
+        const RunFigures bareFloorFigures = figuresOf(bareFloorSeconds);
         const double overhead = (hostFigures.median - floorFigures.median) / floorFigures.median;
-        std::printf("%-28s %-24s %-24s %+6.1f %%   %s\n", name, secondsText(hostFigures).c_str(),
+        std::printf("%-28s %-24s %-24s %+6.1f %%   %-42s %-24s\n", name, secondsText(hostFigures).c_str(),
                     secondsText(floorFigures).c_str(), overhead * 100,
-                    goalText(overhead <= kGoalOverhead, "within 10 % of the floor").c_str());
+                    goalText(overhead <= kGoalOverhead, "within 10 % of the floor").c_str(),
+                    secondsText(bareFloorFigures).c_str());
     }
 };
 
@@ -124,11 +135,14 @@ int main(int argc, char** argv) {
                 return 1;
         }
     }
-    std::printf("%-28s %-24s %-24s %-9s %s\n", "", "host", "floor (same loads)", "overhead", "goal");
+    std::printf("%-28s %-24s %-24s %-9s %-42s %s\n", "", "host", "floor (same loads)", "overhead", "goal",
+                "floor without dialog");
     for (const Scenario& scenario : scenarios)
         scenario.print();
-    std::printf("floor: the same libraries loaded as often as the host loads them, with no please-wait dialog, and "
-                "the same calls into the product; overhead = (host - floor) / floor, from the medians\n");
+    std::printf("floor: the same libraries loaded as often as the host loads them, each load behind the least "
+                "please-wait dialog (its own thread, up before the first library, a bar advanced once a library, its "
+                "thread's end awaited), and the same calls into the product; overhead = (host - floor) / floor, from "
+                "the medians; floor without dialog: the same with no dialog, what the loads cost alone\n");
     for (const Scenario& scenario : scenarios)
         scenario.steps.print(scenario.name);
     return 0;

@@ -11,11 +11,14 @@
 namespace {
 
 constexpr double kShownAboveMs = 1;  // smaller differences are lost in the spread anyway
+constexpr double kGoalAboveFloorMs = 1;  // a step's time above its floor counterpart
 
 const std::string kFloorLine = kFloorStepPrefix;
 // Kept for the life of the process: the steps point into them.
 const std::string kFloorStartedLine = kFloorLine + kFloorStarted;
 const std::string kFloorWindowLine = kFloorLine + kFloorWindow;
+const std::string kFloorDialogUpLine = kFloorLine + kFloorDialogUp;
+const std::string kFloorDialogGoneLine = kFloorLine + kFloorDialogGone;
 const std::string kFloorPreloadedLine = kFloorLine + kFloorPreloaded;
 const std::string kFloorLoadedLine = kFloorLine + kFloorLoaded;
 const std::string kFloorReleasedLine = kFloorLine + kFloorReleased;
@@ -29,19 +32,31 @@ double milliseconds(const std::vector<double>& samples) {
     return figuresOf(samples).median * 1000;
 }
 
+const char* sideName(Side side) {
+    switch (side) {
+    case Side::Host:
+        return "host";
+    case Side::Floor:
+        return "floor";
+    case Side::BareFloor:
+        return "floor without dialog";
+    }
+    return "";
+}
+
 }  // namespace
 
 std::vector<Step> libraryLoadSteps(bool forUpdateCheck) {
     const std::string load = forUpdateCheck ? "check load: " : "start load: ";
-    const char* dialog = "please-wait dialog, one a load";
     return {
-        {load + "dialog up", "D|loadProductLibrary:dialog up", nullptr, dialog},
+        {load + "dialog up", "D|loadProductLibrary:dialog up", kFloorDialogUpLine.c_str(), "please-wait dialog up"},
         {load + "preload", "D|loadProductLibrary:preloaded", kFloorPreloadedLine.c_str(), "engine libraries"},
         {load + "product library", "D|loadProductLibrary:product library", kFloorLoadedLine.c_str(),
          "product library"},
         {load + "preload released", "D|loadProductLibrary:preload released", kFloorReleasedLine.c_str(),
          "references dropped"},
-        {load + "dialog gone", "D|loadProductLibrary:dialog gone", nullptr, dialog},
+        {load + "dialog gone", "D|loadProductLibrary:dialog gone", kFloorDialogGoneLine.c_str(),
+         "please-wait dialog gone"},
     };
 }
 
@@ -114,15 +129,15 @@ size_t StepBreakdown::take(Side side, const std::vector<TimedLine>& lines, size_
         while (at < lines.size() && !startsWith(lines[at].text, line))
             ++at;
         if (at == lines.size()) {
-            std::fprintf(stderr, "breakdown: no %s line \"%s\" for the step \"%s\"\n",
-                         side == Side::Host ? "host" : "floor", line, steps_[step].name.c_str());
+            std::fprintf(stderr, "breakdown: no %s line \"%s\" for the step \"%s\"\n", sideName(side), line,
+                         steps_[step].name.c_str());
             return lines.size();
         }
         durations[step] = lines[at].seconds - since;
         since = lines[at].seconds;
         ++at;
     }
-    auto& samples = samples_[side == Side::Host ? 0 : 1];
+    auto& samples = samples_[static_cast<int>(side)];
     for (size_t step = 0; step < steps_.size(); ++step) {
         if (durations[step] >= 0)
             samples[step].push_back(durations[step]);
@@ -131,23 +146,32 @@ size_t StepBreakdown::take(Side side, const std::vector<TimedLine>& lines, size_
 }
 
 void StepBreakdown::print(const char* title) const {
-    std::printf("  %s: median of each step in ms (host - floor: the host's time above its floor)\n", title);
-    std::printf("    %-34s %9s %9s %9s   %s\n", "step", "host", "floor", "host-floor", "what the host's step is for");
-    double hostSum = 0;
-    double floorSum = 0;
+    std::printf("  %s: median of each step in ms (host - floor: the host's time above its floor; goal: within "
+                "%.0f ms of the floor's step, or the host's own step, for what it is for)\n", title, kGoalAboveFloorMs);
+    std::printf("    %-34s %9s %9s %10s  %-6s %9s   %s\n", "step", "host", "floor", "host-floor", "goal", "no dialog",
+                "what the host's step is for");
+    double sums[3] = {};
     for (size_t step = 0; step < steps_.size(); ++step) {
         const double host = milliseconds(samples_[0][step]);
         const bool floorHasIt = steps_[step].floorLine != nullptr;
         const double floor = floorHasIt ? milliseconds(samples_[1][step]) : 0;
-        hostSum += host;
-        floorSum += floor;
+        const double bareFloor = floorHasIt ? milliseconds(samples_[2][step]) : 0;
+        sums[0] += host;
+        sums[1] += floor;
+        sums[2] += bareFloor;
         char floorText[16] = "-";
-        if (floorHasIt)
+        char bareFloorText[16] = "-";
+        if (floorHasIt) {
             std::snprintf(floorText, sizeof floorText, "%9.1f", floor);
-        std::printf("    %-34s %9.1f %9s %+9.1f    %s\n", steps_[step].name.c_str(), host, floorText, host - floor,
-                    steps_[step].why);
+            std::snprintf(bareFloorText, sizeof bareFloorText, "%9.1f", bareFloor);
+        }
+        const char* goal = !floorHasIt ? "own" : host - floor <= kGoalAboveFloorMs ? "met" : "missed";
+        std::printf("    %-34s %9.1f %9s %+10.1f  %-6s %9s   %s\n", steps_[step].name.c_str(), host, floorText,
+                    host - floor, goal, bareFloorText, steps_[step].why);
     }
-    std::printf("    %-34s %9.1f %9.1f %+9.1f\n", "sum of the medians", hostSum, floorSum, hostSum - floorSum);
+    std::printf("    %-34s %9.1f %9.1f %+10.1f  %-6s %9.1f\n", "sum of the medians", sums[0], sums[1],
+                sums[0] - sums[1], "", sums[2]);
+    std::printf("    the floor's please-wait dialogs (floor - no dialog): %+.1f ms\n", sums[1] - sums[2]);
     printAboveFloor();
 }
 

@@ -4,7 +4,9 @@
 // -log_flags, the test product's "T|" lines, the floors' "F|" lines), and
 // lasts from the line that ended the step before. The medians of the host's
 // steps are printed beside those of the floor's matching steps, so that
-// every millisecond the host spends above its floor has a name.
+// every millisecond the host spends above its floor has a name, and beside
+// those of the floor without the please-wait dialog, so that the dialog's
+// own cost shows.
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -35,7 +37,8 @@ std::vector<Step> resetSteps();
 // check when `updateCheck`, the start's load and the product start.
 std::vector<Step> wholeSequence(std::vector<Step> first, bool updateCheck);
 
-enum class Side { Host, Floor };
+// The floor shows the least please-wait dialog; the bare floor shows none.
+enum class Side { Host, Floor, BareFloor };
 
 class StepBreakdown {
 public:
@@ -48,12 +51,14 @@ public:
     size_t take(Side side, const std::vector<TimedLine>& lines, size_t first, double since);
 
     // One row a step: medians in milliseconds of host and floor, their
-    // difference and why the host takes the step; then the sums.
+    // difference, the goal (a step with a floor counterpart within 1 ms of
+    // it; one without counts whole, for the reason named), the bare floor's
+    // median and why the host takes the step; then the sums.
     void print(const char* title) const;
 
 private:
     void printAboveFloor() const;
 
     std::vector<Step> steps_;
-    std::vector<std::vector<double>> samples_[2];  // by side, then by step
+    std::vector<std::vector<double>> samples_[3];  // by side, then by step
 };

@@ -41,19 +41,35 @@ PleaseWaitDialog::PleaseWaitDialog(const char* title, const char* text) {
     HINSTANCE instance = GetModuleHandleA(nullptr);
     if (!registerWindowClass(instance))
         return;
-    window.reset(CreateWindowExA(0, kPleaseWaitClassName, title, WS_DLGFRAME, 0, 0, kStartSize, kStartSize,
-                                 nullptr, nullptr, instance, nullptr));
+    const std::string shownText = text ? text : "";
+    std::shared_ptr<const PleaseWaitLook> kept = keptPleaseWaitLook();
+    if (kept && kept->text != shownText)
+        kept.reset();
+    const RECT place = kept ? kept->windowPlace : RECT{0, 0, kStartSize, kStartSize};
+    window.reset(CreateWindowExA(0, kPleaseWaitClassName, title, WS_DLGFRAME, place.left, place.top, width(place),
+                                 height(place), nullptr, nullptr, instance, nullptr));
     if (!window)
         return;
     SetWindowLongPtrA(window.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     const UINT dpi = dpiForWindow(window.get());
-    fitToDpi(dpi);
-    createChildren();
-    loadIcon(dpi);
-    if (textLabel) {
-        SetWindowTextA(textLabel, text);
-        layOut();
+    // A look of another DPI is made anew, and laid out again.
+    std::shared_ptr<PleaseWaitLook> fresh;
+    if (kept && kept->dpi == dpi) {
+        takeLook(std::move(kept));
+    } else {
+        fresh = std::make_shared<PleaseWaitLook>(dpi);
+        takeLook(fresh);
     }
+    createChildren(fresh ? SIZE{kStartSize, kStartSize} : look_->textSize);
+    if (iconLabel && look_->icon)
+        SendMessageA(iconLabel, STM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(look_->icon));
+    if (!textLabel)
+        return;
+    SetWindowTextA(textLabel, shownText.c_str());
+    if (fresh)
+        layOut(shownText, fresh);
+    else
+        placeChildren();
 }
 
 PleaseWaitDialog::~PleaseWaitDialog() {
@@ -78,58 +94,25 @@ bool PleaseWaitDialog::registerWindowClass(HINSTANCE instance) {
     return RegisterClassExA(&windowClass) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
 
-// Sizes once, before anything is placed: the dialog shows on the primary
-// monitor and stays there.
-void PleaseWaitDialog::fitToDpi(UINT dpi) {
-    barHeight = scaledForDpi(kPleaseWaitBarHeight, dpi);
-    margin = scaledForDpi(kPleaseWaitMargin, dpi);
-    // The stock font is made for the system's DPI; a monitor of another one
-    // gets a copy of it scaled.
-    font = GetStockObject(DEFAULT_GUI_FONT);
-    const UINT fontDpi = systemDpi();
-    LOGFONTA description = {};
-    if (dpi == fontDpi || !GetObjectA(font, sizeof description, &description))
-        return;
-    description.lfHeight = MulDiv(description.lfHeight, static_cast<int>(dpi), static_cast<int>(fontDpi));
-    scaledFont.reset(CreateFontIndirectA(&description));
-    if (scaledFont)
-        font = scaledFont.get();
+void PleaseWaitDialog::takeLook(std::shared_ptr<const PleaseWaitLook> look) {
+    look_ = std::move(look);
+    barHeight = look_->barHeight;
+    margin = look_->margin;
+    iconWidth = look_->iconWidth;
+    iconHeight = look_->iconHeight;
 }
 
-void PleaseWaitDialog::createChildren() {
+void PleaseWaitDialog::createChildren(SIZE textSize) {
     HINSTANCE instance = GetModuleHandleA(nullptr);
     auto createStatic = [&](DWORD style, int w, int h) {
         return CreateWindowExA(0, "STATIC", "", style, 0, 0, w, h, window.get(), nullptr, instance, nullptr);
     };
-    textLabel = createStatic(WS_CHILD | WS_VISIBLE, kStartSize, kStartSize);
+    textLabel = createStatic(WS_CHILD | WS_VISIBLE, textSize.cx, textSize.cy);
     if (textLabel)
-        SendMessageA(textLabel, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
+        SendMessageA(textLabel, WM_SETFONT, reinterpret_cast<WPARAM>(look_->font), 0);
     iconLabel = createStatic(WS_CHILD | WS_VISIBLE | SS_ICON, kIconLabelStartSize, kIconLabelStartSize);
     progressBar = createStatic(WS_CHILD | WS_VISIBLE, kStartSize, barHeight);
     subclassBar();
-}
-
-// The system's information icon, drawn for the icon size at `dpi`.
-void PleaseWaitDialog::loadIcon(UINT dpi) {
-    const PerMonitorDpiFunctions& functions = perMonitorDpiFunctions();
-    const int size = functions.getSystemMetricsForDpi
-                         ? functions.getSystemMetricsForDpi(SM_CXICON, dpi)
-                         : MulDiv(GetSystemMetrics(SM_CXICON), static_cast<int>(dpi), static_cast<int>(systemDpi()));
-    icon.reset(static_cast<HICON>(
-        LoadImageA(nullptr, reinterpret_cast<LPCSTR>(IDI_INFORMATION), IMAGE_ICON, size, size, 0)));
-    // The shared one of the system's own size, else: never destroyed.
-    HICON shown = icon ? icon.get() : LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_INFORMATION));
-    ICONINFO info = {};
-    if (!iconLabel || !shown || !GetIconInfo(shown, &info))
-        return;
-    UniqueGdiObject colour(info.hbmColor);
-    UniqueGdiObject mask(info.hbmMask);
-    SendMessageA(iconLabel, STM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(shown));
-    BITMAP bitmap = {};
-    if (colour && GetObjectA(colour.get(), sizeof bitmap, &bitmap)) {
-        iconWidth = bitmap.bmWidth;
-        iconHeight = bitmap.bmHeight;
-    }
 }
 
 void PleaseWaitDialog::subclassBar() {
@@ -140,39 +123,53 @@ void PleaseWaitDialog::subclassBar() {
         SetWindowLongPtrA(progressBar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&barProc)));
 }
 
-void PleaseWaitDialog::layOut() {
-    WindowDeviceContext dc(textLabel);
-    if (!dc)
-        return;
-    SelectedObject selected(dc.get(), font);
-    char text[kMaxMeasuredText] = {};
-    const int length = GetWindowTextA(textLabel, text, kMaxMeasuredText);
-    RECT measured = {};
-    if (length <= 0 || DrawTextA(dc.get(), text, length, &measured, DT_CALCRECT) == 0)
-        return;
-    POINT corners[2] = {{measured.left, measured.top}, {measured.right, measured.bottom}};
-    LPtoDP(dc.get(), corners, 2);
-    const int textWidth = corners[1].x - corners[0].x;
-    const int textHeight = corners[1].y - corners[0].y;
+// Measures the text and sizes everything around it, then keeps the look
+// with what was measured for the next showing.
+void PleaseWaitDialog::layOut(const std::string& text, const std::shared_ptr<PleaseWaitLook>& measuredLook) {
+    {
+        WindowDeviceContext dc(textLabel);
+        if (!dc)
+            return;
+        SelectedObject selected(dc.get(), look_->font);
+        char shown[kMaxMeasuredText] = {};
+        const int length = GetWindowTextA(textLabel, shown, kMaxMeasuredText);
+        RECT measured = {};
+        if (length <= 0 || DrawTextA(dc.get(), shown, length, &measured, DT_CALCRECT) == 0)
+            return;
+        POINT corners[2] = {{measured.left, measured.top}, {measured.right, measured.bottom}};
+        LPtoDP(dc.get(), corners, 2);
+        measuredLook->textSize = {corners[1].x - corners[0].x, corners[1].y - corners[0].y};
+    }
+    const SIZE textSize = measuredLook->textSize;
+    SetWindowPos(textLabel, nullptr, 0, 0, textSize.cx, textSize.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOOWNERZORDER);
 
-    const UINT keepPlace = SWP_NOMOVE | SWP_NOZORDER | SWP_NOOWNERZORDER;
-    SetWindowPos(textLabel, nullptr, 0, 0, textWidth, textHeight, keepPlace);
-
-    const int clientWidth = iconWidth + textWidth + 3 * margin;
-    const int clientHeight = std::max(textHeight, iconHeight) + 2 * margin + barHeight + margin;
+    const int clientWidth = iconWidth + textSize.cx + 3 * margin;
+    const int clientHeight = std::max<int>(textSize.cy, iconHeight) + 2 * margin + barHeight + margin;
     RECT windowRect = {};
     RECT clientRect = {};
     GetWindowRect(window.get(), &windowRect);
     GetClientRect(window.get(), &clientRect);
-    // The resize sends WM_SIZE, which places the children.
-    SetWindowPos(window.get(), nullptr, 0, 0, clientWidth + width(windowRect) - width(clientRect),
-                 clientHeight + height(windowRect) - height(clientRect), keepPlace);
+    const int windowWidth = clientWidth + width(windowRect) - width(clientRect);
+    const int windowHeight = clientHeight + height(windowRect) - height(clientRect);
+    // Sized and centred on the primary screen, wherever the main window is,
+    // in one move: each move of a top-level window is a round trip to the
+    // window system. The resize sends WM_SIZE, which places the children.
+    const int left = (GetSystemMetrics(SM_CXSCREEN) - windowWidth) / 2;
+    const int top = (GetSystemMetrics(SM_CYSCREEN) - windowHeight) / 2;
+    SetWindowPos(window.get(), nullptr, left, top, windowWidth, windowHeight, SWP_NOZORDER | SWP_NOOWNERZORDER);
 
-    // The primary screen, wherever the main window is.
-    GetWindowRect(window.get(), &windowRect);
-    SetWindowPos(window.get(), nullptr, (GetSystemMetrics(SM_CXSCREEN) - width(windowRect)) / 2,
-                 (GetSystemMetrics(SM_CYSCREEN) - height(windowRect)) / 2, 0, 0,
-                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER);
+    measuredLook->text = text;
+    measuredLook->windowPlace = {left, top, left + windowWidth, top + windowHeight};
+    measuredLook->laidOut = true;
+    keepPleaseWaitLook(measuredLook);
+}
+
+// Created where a kept look put them: the children go to their places in
+// the client area the window already has.
+void PleaseWaitDialog::placeChildren() {
+    RECT client = {};
+    GetClientRect(window.get(), &client);
+    onSize(width(client), height(client));
 }
 
 void PleaseWaitDialog::onSize(int clientWidth, int clientHeight) {
@@ -231,7 +228,7 @@ void PleaseWaitDialog::paintBar(HWND bar) {
 
     if (now.progressText[0] == '\0')
         return;
-    SelectedObject selected(dc, font);
+    SelectedObject selected(dc, look_->font);
     if (!selected)
         return;
     TEXTMETRICA metrics = {};

@@ -7,11 +7,12 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
+#include <string>
 
+#include "please_wait_look.h"
 #include "unique_handle.h"
 
-constexpr int kPleaseWaitBarHeight = 35;
-constexpr int kPleaseWaitMargin = 10;
 constexpr int kProgressTextSize = MAX_PATH;
 constexpr const char* kPleaseWaitClassName = "qm.PleaseWaitDialog";
 
@@ -26,7 +27,9 @@ struct PleaseWaitProgress {
 class PleaseWaitDialog {
 public:
     // Builds and lays out the windows on the calling thread, which then owns
-    // them. Without a window class or window the object exists bare.
+    // them; where an earlier showing left the look for this DPI and text,
+    // they are created at their places. Without a window class or window the
+    // object exists bare.
     PleaseWaitDialog(const char* title, const char* text);
     ~PleaseWaitDialog();
     PleaseWaitDialog(const PleaseWaitDialog&) = delete;
@@ -51,24 +54,22 @@ public:
     int32_t iconHeight = 0;
     int32_t barHeight = kPleaseWaitBarHeight;  // at 100 %
     int32_t margin = kPleaseWaitMargin;        // at 100 %
-    HGDIOBJ font = nullptr;                    // of the text and the bar
 
 private:
     static bool registerWindowClass(HINSTANCE instance);
     static LRESULT CALLBACK dialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK barProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    void fitToDpi(UINT dpi);
-    void createChildren();
-    void loadIcon(UINT dpi);
+    void takeLook(std::shared_ptr<const PleaseWaitLook> look);
+    void createChildren(SIZE textSize);
     void subclassBar();
-    void layOut();
+    void layOut(const std::string& text, const std::shared_ptr<PleaseWaitLook>& measuredLook);
+    void placeChildren();
     void onSize(int width, int height);
     void paintBar(HWND bar);
     void invalidateBar();
 
     WNDPROC previousBarProc = nullptr;
-    UniqueGdiObject scaledFont;  // when the stock font's DPI is not the monitor's
-    UniqueIcon icon;
+    std::shared_ptr<const PleaseWaitLook> look_;  // its font and icon, for as long as the windows show them
     mutable SRWLOCK progressLock = SRWLOCK_INIT;  // guards state
     PleaseWaitProgress state;
 };

@@ -11,6 +11,7 @@
 #include "gdi_scope.h"
 #include "log_capture.h"
 #include "please_wait_session.h"
+#include "preload_table.h"
 #include "window_dpi.h"
 
 namespace {
@@ -57,14 +58,6 @@ RECT placeInParent(HWND child) {
 std::string describe(const RECT& r) {
     return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" + std::to_string(r.right) + "," +
            std::to_string(r.bottom) + ")";
-}
-
-SIZE measureGuiText(const char* text) {
-    WindowDeviceContext dc(nullptr);
-    SelectedObject font(dc.get(), GetStockObject(DEFAULT_GUI_FONT));
-    RECT r = {};
-    DrawTextA(dc.get(), text, -1, &r, DT_CALCRECT);
-    return {r.right - r.left, r.bottom - r.top};
 }
 
 SIZE systemInformationIconSize() {
@@ -121,19 +114,8 @@ TEST_F(PleaseWaitDialogTest, IsAVisibleFrameCentredOnThePrimaryScreen) {
     EXPECT_EQ((GetSystemMetrics(SM_CYSCREEN) - (r.bottom - r.top)) / 2, r.top);
 }
 
-TEST_F(PleaseWaitDialogTest, LaysOutIconTextAndBarAroundTheMeasuredText) {
+TEST_F(PleaseWaitDialogTest, ShowsTheSystemsInformationIconBesideItsTextAndBar) {
     PleaseWaitDialog& d = dialog();
-    const SIZE icon = systemInformationIconSize();
-    ASSERT_GT(icon.cx, 0) << "the system has no information icon to show";
-    EXPECT_EQ(icon.cx, d.iconWidth);
-    EXPECT_EQ(icon.cy, d.iconHeight);
-    const SIZE text = measureGuiText(windowText(d.textLabel).c_str());
-
-    RECT client = {};
-    GetClientRect(d.window.get(), &client);
-    EXPECT_EQ(icon.cx + text.cx + 30, client.right);
-    EXPECT_EQ(std::max(text.cy, icon.cy) + 65, client.bottom);
-
     for (HWND child : {d.iconLabel, d.textLabel, d.progressBar}) {
         EXPECT_EQ(0, lstrcmpiA("STATIC", className(child).c_str())) << className(child);
         EXPECT_EQ(d.window.get(), GetParent(child));
@@ -141,12 +123,59 @@ TEST_F(PleaseWaitDialogTest, LaysOutIconTextAndBarAroundTheMeasuredText) {
     }
     EXPECT_EQ(SS_ICON, GetWindowLongA(d.iconLabel, GWL_STYLE) & SS_TYPEMASK);
     EXPECT_NE(0, SendMessageA(d.iconLabel, STM_GETICON, 0, 0));
+    const SIZE systemIcon = systemInformationIconSize();
+    ASSERT_GT(systemIcon.cx, 0) << "the system has no information icon to show";
+    EXPECT_EQ(systemIcon.cx, d.iconWidth);
+    EXPECT_EQ(systemIcon.cy, d.iconHeight);
+    const RECT icon = placeInParent(d.iconLabel);
+    EXPECT_EQ(d.iconWidth, icon.right - icon.left);
+    EXPECT_EQ(d.iconHeight, icon.bottom - icon.top);
+}
 
-    EXPECT_EQ(describe({10, 10, 10 + icon.cx, 10 + icon.cy}), describe(placeInParent(d.iconLabel)));
-    EXPECT_EQ(describe({icon.cx + 20, 10, icon.cx + 20 + text.cx, 10 + text.cy}),
-              describe(placeInParent(d.textLabel)));
-    EXPECT_EQ(describe({10, client.bottom - 45, client.right - 10, client.bottom - 10}),
-              describe(placeInParent(d.progressBar)));
+// Measures `text` as the control draws it: with the control's font, every
+// line break a new line.
+SIZE measuredWithFontOf(HWND control, const std::string& text) {
+    WindowDeviceContext dc(control);
+    SelectedObject font(dc.get(), reinterpret_cast<HGDIOBJ>(SendMessageA(control, WM_GETFONT, 0, 0)));
+    RECT r = {};
+    DrawTextA(dc.get(), text.c_str(), -1, &r, DT_CALCRECT);
+    return {r.right - r.left, r.bottom - r.top};
+}
+
+// Whatever the scale and wherever the sizes came from: every child inside
+// the client area, none over another, the text whole in its label and the
+// longest library name whole in the bar (drawn with the label's font).
+void expectLaidOutWhole(const PleaseWaitDialog& d) {
+    RECT client = {};
+    GetClientRect(d.window.get(), &client);
+    const HWND children[] = {d.iconLabel, d.textLabel, d.progressBar};
+    for (HWND child : children) {
+        const RECT place = placeInParent(child);
+        RECT inside = {};
+        IntersectRect(&inside, &place, &client);
+        EXPECT_TRUE(EqualRect(&inside, &place)) << describe(place) << " in " << describe(client);
+        for (HWND other : children) {
+            const RECT otherPlace = placeInParent(other);
+            RECT overlap = {};
+            EXPECT_TRUE(other == child || !IntersectRect(&overlap, &place, &otherPlace))
+                << describe(place) << " and " << describe(otherPlace);
+        }
+    }
+
+    const SIZE text = measuredWithFontOf(d.textLabel, windowText(d.textLabel));
+    const RECT label = placeInParent(d.textLabel);
+    EXPECT_GE(label.right - label.left, text.cx) << describe(label);
+    EXPECT_GE(label.bottom - label.top, text.cy) << describe(label);
+
+    SIZE widestName = {};
+    for (const PreloadRow* row = preloadTable; row->fileName; ++row) {
+        const SIZE name = measuredWithFontOf(d.textLabel, row->fileName);
+        widestName.cx = std::max(widestName.cx, name.cx);
+        widestName.cy = std::max(widestName.cy, name.cy);
+    }
+    const RECT bar = placeInParent(d.progressBar);
+    EXPECT_GT(bar.right - bar.left - 2, widestName.cx) << describe(bar);
+    EXPECT_GT(bar.bottom - bar.top - 2, widestName.cy) << describe(bar);
 }
 
 // At any scale (the run at 150 and 200 % sets the system DPI it expects in
@@ -173,31 +202,31 @@ TEST_F(PleaseWaitDialogTest, IsLaidOutForItsMonitorsDpi) {
 
     const RECT bar = placeInParent(d.progressBar);
     EXPECT_NEAR(35, MulDiv(bar.bottom - bar.top, 96, static_cast<int>(dpi)), 1) << describe(bar);
-    EXPECT_GT(bar.bottom - bar.top, metrics.tmHeight);  // the file name fits in it
+    expectLaidOutWhole(d);
+}
 
-    // The text shows whole in its label.
-    RECT measured = {};
-    const std::string text = windowText(d.textLabel);
-    DrawTextA(dc.get(), text.c_str(), -1, &measured, DT_CALCRECT);
-    const RECT label = placeInParent(d.textLabel);
-    EXPECT_GE(label.right - label.left, measured.right) << describe(label);
-    EXPECT_GE(label.bottom - label.top, measured.bottom) << describe(label);
-
-    RECT client = {};
-    GetClientRect(d.window.get(), &client);
-    const HWND children[] = {d.iconLabel, d.textLabel, d.progressBar};
-    for (HWND child : children) {
-        const RECT place = placeInParent(child);
-        RECT inside = {};
-        IntersectRect(&inside, &place, &client);
-        EXPECT_TRUE(EqualRect(&inside, &place)) << describe(place) << " in " << describe(client);
-        for (HWND other : children) {
-            const RECT otherPlace = placeInParent(other);
-            RECT overlap = {};
-            EXPECT_TRUE(other == child || !IntersectRect(&overlap, &place, &otherPlace))
-                << describe(place) << " and " << describe(otherPlace);
-        }
+// The look a showing laid out is kept: the next one at the same DPI takes
+// it, and shows the same as one that measured everything itself.
+TEST_F(PleaseWaitDialogTest, ALaterShowingIsLaidOutAsTheFirst) {
+    session.end();
+    keepPleaseWaitLook(nullptr);
+    std::vector<std::string> places[2];
+    std::shared_ptr<const PleaseWaitLook> keptAfterFirst;
+    for (auto& place : places) {
+        PleaseWaitSession showing;
+        PleaseWaitDialog* d = activeWaitDialog.load();
+        ASSERT_NE(nullptr, d);
+        expectLaidOutWhole(*d);
+        RECT window = {};
+        GetWindowRect(d->window.get(), &window);
+        place = {describe(window), describe(placeInParent(d->iconLabel)), describe(placeInParent(d->textLabel)),
+                 describe(placeInParent(d->progressBar))};
+        if (!keptAfterFirst)
+            keptAfterFirst = keptPleaseWaitLook();
     }
+    ASSERT_NE(nullptr, keptAfterFirst) << "the first showing kept no look";
+    EXPECT_EQ(keptAfterFirst, keptPleaseWaitLook()) << "the later showing laid out anew";
+    EXPECT_EQ(places[0], places[1]);
 }
 
 TEST_F(PleaseWaitDialogTest, EndingTearsTheDialogDownAndEndsItsThread) {
@@ -227,9 +256,32 @@ struct BarCase {
 
 class PleaseWaitBar : public PleaseWaitDialogTest, public ::testing::WithParamInterface<BarCase> {};
 
-// Repaints the bar on its own thread, now.
+// Repaints the bar on its own thread and returns once it is painted: the
+// paint is sent, not left to come when that thread next looks.
 void repaint(HWND bar) {
-    RedrawWindow(bar, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    InvalidateRect(bar, nullptr, FALSE);
+    SendMessageA(bar, WM_PAINT, 0, 0);
+}
+
+// The bar's width inside its frame.
+int insideWidth(HWND bar) {
+    RECT r = {};
+    GetClientRect(bar, &r);
+    return r.right - 2;
+}
+
+// How far the filled colour runs from the left inside the frame, along a row
+// near the top, clear of the centred text; the bar repainted first.
+int filledLength(HWND bar) {
+    repaint(bar);
+    const COLORREF filledColour = GetSysColor(COLOR_MENUHILIGHT);
+    EXPECT_NE(filledColour, GetSysColor(COLOR_BTNFACE));
+    WindowDeviceContext dc(bar);
+    const int inside = insideWidth(bar);
+    int length = 0;
+    while (length < inside && GetPixel(dc.get(), 1 + length, 3) == filledColour)
+        ++length;
+    return length;
 }
 
 TEST_P(PleaseWaitBar, FillsItsShareOfTheWidthAndCountsLoadedLibraries) {
@@ -245,23 +297,14 @@ TEST_P(PleaseWaitBar, FillsItsShareOfTheWidthAndCountsLoadedLibraries) {
     EXPECT_EQ(c.value, state.progressValue);
     EXPECT_EQ(c.reports ? "lib" + std::to_string(c.reports - 1) + ".dll" : "", state.progressText);
 
-    repaint(d.progressBar);
-    RECT r = {};
-    GetClientRect(d.progressBar, &r);
-    const COLORREF filledColour = GetSysColor(COLOR_MENUHILIGHT);
-    const COLORREF emptyColour = GetSysColor(COLOR_BTNFACE);
-    ASSERT_NE(filledColour, emptyColour);
-    const int right = r.right;
-    const int end = 1 + (c.rows > 0 ? (right - 2) * c.value / c.rows : 0);
-    // Both ends of the filled part and of the rest, along the top row of the
-    // inside, clear of the centred text.
-    const int y = 3;
-    WindowDeviceContext dc(d.progressBar);
-    for (int x : {2, end - 1, end, right - 3}) {
-        if (x < 1 || x > right - 2)
-            continue;
-        EXPECT_EQ(x < end ? filledColour : emptyColour, GetPixel(dc.get(), x, y)) << "x " << x << " end " << end;
-    }
+    const int inside = insideWidth(d.progressBar);
+    const int filled = filledLength(d.progressBar);
+    if (c.value == 0)
+        EXPECT_EQ(0, filled);
+    else if (c.value == c.rows)
+        EXPECT_EQ(inside, filled);
+    else
+        EXPECT_NEAR(static_cast<double>(inside) * c.value / c.rows, filled, 1) << "of " << inside;
 }
 
 void PrintTo(const BarCase& c, std::ostream* out) {
@@ -274,6 +317,22 @@ INSTANTIATE_TEST_SUITE_P(
                       BarCase{"ClampedAtTheEnd", 4, 6, 4}, BarCase{"WholeTable", 35, 35, 35},
                       BarCase{"PartOfTable", 35, 12, 12}),
     [](const ::testing::TestParamInfo<BarCase>& info) { return std::string(info.param.name); });
+
+// As the loader reports the preload table's libraries one by one, the bar
+// grows with each of them and is full after the last.
+TEST_F(PleaseWaitDialogTest, TheBarGrowsWithEachLibraryAndEndsFull) {
+    PleaseWaitDialog& d = dialog();
+    d.setProgressRange(preloadRowCount());
+    int before = filledLength(d.progressBar);
+    EXPECT_EQ(0, before);
+    for (const PreloadRow* row = preloadTable; row->fileName; ++row) {
+        d.reportLoaded(row->fileName);
+        const int now = filledLength(d.progressBar);
+        EXPECT_GT(now, before) << "after " << row->fileName;
+        before = now;
+    }
+    EXPECT_EQ(insideWidth(d.progressBar), before);
+}
 
 // Counts the pixels of the bar's middle band that are not the face colour.
 int textPixels(HWND bar) {
