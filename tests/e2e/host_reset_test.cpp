@@ -91,19 +91,22 @@ std::string windowText(HWND window) {
     return text;
 }
 
-// Sends the reset text from the owner window, waits for the product's second
-// start and closes the host.
+// Sends the reset text from the owner window once the product is ready,
+// waits until the product is ready again and closes the host. The waits are
+// on the product's own lines, not on the owner's records, which a slow owner
+// window may miss.
 OwnerReset resetOnceFromTheOwner(const HostFixture& host, const std::string& startArguments,
                                  const std::string& text) {
     OwnerReset result;
     OwnerWindow owner;
-    auto running = host.start("-owner " + owner.handleText() + " " + startArguments);
+    LineWatch watch;
+    auto running = startWatched(host, "-owner " + owner.handleText() + " " + startArguments, watch);
     HWND window = host.waitForRunningProduct();
     EXPECT_NE(nullptr, window);
-    EXPECT_TRUE(owner.waitForState(1, 60000));
+    EXPECT_TRUE(watch.waitForLines("T|delegate ready", 1, 60000));
     result.textBefore = windowText(window);
     EXPECT_EQ(1, owner.send(window, 4, text.c_str(), static_cast<DWORD>(text.size() + 1)));
-    owner.waitForState(1, 120000, 2);
+    EXPECT_TRUE(watch.waitForLines("T|delegate ready", 2, 120000));
     result.sameWindow = host.waitForWindow() == window;
     char name[256] = {};
     GetClassNameA(window, name, sizeof name);
