@@ -1,6 +1,7 @@
 #include "message_box_watcher.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "screen_pixels.h"
 
@@ -8,6 +9,10 @@ namespace {
 
 constexpr int kMessageTextId = 0xFFFF;
 constexpr DWORD kPollMs = 20;
+// Rounds a box whose icon does not show yet is read again (some 10 s):
+// under load it may be painted long after it was made. After them the box
+// is recorded with no icon, which fails the test that expects one.
+constexpr int kIconReadRounds = 500;
 
 std::string windowText(HWND window) {
     char buffer[4096] = {};
@@ -82,6 +87,10 @@ BoxIcon iconByPixels(HWND control) {
         }
     }
     return best;
+}
+
+bool holdsIcon(HWND control) {
+    return control && SendMessageA(control, STM_GETICON, 0, 0) != 0;
 }
 
 BoxIcon iconOf(HWND control) {
@@ -205,6 +214,10 @@ void MessageBoxWatcher::answerVisibleBoxes() {
         GetDlgItemTextA(box, kMessageTextId, text, sizeof text);
         record.text = text;
         record.icon = children.iconControl ? iconOf(children.iconControl) : BoxIcon::None;
+        if (record.icon == BoxIcon::None && holdsIcon(children.iconControl) &&
+            ++iconReads_[box] < kIconReadRounds)
+            continue;  // an icon not painted yet
+        iconReads_.erase(box);
         record.owner = GetWindow(box, GW_OWNER);
         record.topmost = (GetWindowLongA(box, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
         record.buttons = children.buttons;
@@ -224,4 +237,6 @@ void MessageBoxWatcher::answerVisibleBoxes() {
     const auto gone = [](HWND w) { return !IsWindow(w); };
     answered_.erase(std::remove_if(answered_.begin(), answered_.end(), gone), answered_.end());
     seen_.erase(std::remove_if(seen_.begin(), seen_.end(), gone), seen_.end());
+    for (auto reads = iconReads_.begin(); reads != iconReads_.end();)
+        reads = gone(reads->first) ? iconReads_.erase(reads) : std::next(reads);
 }

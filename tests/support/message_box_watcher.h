@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -47,6 +48,7 @@ private:
     std::vector<RecordedBox> boxes_;
     std::vector<HWND> seen_;
     std::vector<HWND> answered_;
+    std::map<HWND, int> iconReads_;  // rounds a box's icon was read without showing
     std::thread thread_;
 };
 
