@@ -12,7 +12,6 @@ constexpr int kClientWidth = 340;
 constexpr int kClientHeight = 110;
 constexpr int kMargin = 10;
 constexpr int kBarHeight = 35;
-constexpr DWORD kEndTimeoutMs = 2000;
 
 const RECT kBar = {kMargin, kClientHeight - kMargin - kBarHeight, kClientWidth - kMargin, kClientHeight - kMargin};
 
@@ -36,7 +35,10 @@ FloorDialog::~FloorDialog() {
         return;
     if (window_)
         PostMessageA(window_, WM_CLOSE, 0, 0);
-    WaitForSingleObject(thread_.get(), kEndTimeoutMs);
+    // Unlike the host, which gives up after 2 s, the floor waits for the end
+    // however long it takes: the thread paints from this object. A showing
+    // that long would stand out in the figures anyway.
+    WaitForSingleObject(thread_.get(), INFINITE);
 }
 
 void FloorDialog::advance(const char* fileName) {
