@@ -43,7 +43,9 @@ PleaseWaitDialog::PleaseWaitDialog(const char* title, const char* text) {
         return;
     const std::string shownText = text ? text : "";
     std::shared_ptr<const PleaseWaitLook> kept = keptPleaseWaitLook();
-    if (kept && kept->text != shownText)
+    // Another text, or a primary screen resized meanwhile, is laid out anew.
+    const SIZE screen = {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    if (kept && (kept->text != shownText || kept->screen.cx != screen.cx || kept->screen.cy != screen.cy))
         kept.reset();
     const RECT place = kept ? kept->windowPlace : RECT{0, 0, kStartSize, kStartSize};
     window.reset(CreateWindowExA(0, kPleaseWaitClassName, title, WS_DLGFRAME, place.left, place.top, width(place),
@@ -154,13 +156,14 @@ void PleaseWaitDialog::layOut(const std::string& text, const std::shared_ptr<Ple
     // Sized and centred on the primary screen, wherever the main window is,
     // in one move: each move of a top-level window is a round trip to the
     // window system. The resize sends WM_SIZE, which places the children.
-    const int left = (GetSystemMetrics(SM_CXSCREEN) - windowWidth) / 2;
-    const int top = (GetSystemMetrics(SM_CYSCREEN) - windowHeight) / 2;
+    const SIZE screen = {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    const int left = (screen.cx - windowWidth) / 2;
+    const int top = (screen.cy - windowHeight) / 2;
     SetWindowPos(window.get(), nullptr, left, top, windowWidth, windowHeight, SWP_NOZORDER | SWP_NOOWNERZORDER);
 
     measuredLook->text = text;
     measuredLook->windowPlace = {left, top, left + windowWidth, top + windowHeight};
-    measuredLook->laidOut = true;
+    measuredLook->screen = screen;
     keepPleaseWaitLook(measuredLook);
 }
 

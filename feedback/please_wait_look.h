@@ -33,9 +33,9 @@ public:
 
     // Filled by the showing that measured `text`, before the look is kept.
     std::string text;
-    bool laidOut = false;
     SIZE textSize = {};
     RECT windowPlace = {};  // sized and centred on the primary screen
+    SIZE screen = {};       // the primary screen's size it was centred on
 
 private:
     UniqueGdiObject scaledFont_;  // when the stock font's DPI is not this one
