@@ -2,9 +2,10 @@
 // What the please-wait dialog is made of at one DPI: its font, icon and
 // sizes and, once a showing has measured its text, where its windows go.
 // The last look made is kept for the process, so that the next showing at
-// the same DPI with the same text loads no icon, makes no font, measures
-// nothing and creates its window where it belongs: a showing comes with
-// every library load, and nothing of this changes between them.
+// the same DPI with the same text on a screen of the same size loads no
+// icon, makes no font, measures nothing and creates its window where it
+// belongs: a showing comes with every library load, and nothing of this
+// changes between them.
 #include <windows.h>
 
 #include <cstdint>
