@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "log_append_lock.h"
 #include "unique_handle.h"
 
 namespace logging {
@@ -33,7 +34,8 @@ void createParentFolders(const char* path) {
 }
 
 UniqueFileHandle openForAppending(const char* path) {
-    return UniqueFileHandle(CreateFileA(path, FILE_APPEND_DATA, kShareAll, nullptr, OPEN_ALWAYS,
+    // Reading too, only to take the lock other writers of the log take.
+    return UniqueFileHandle(CreateFileA(path, FILE_APPEND_DATA | FILE_READ_DATA, kShareAll, nullptr, OPEN_ALWAYS,
                                         FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
@@ -81,6 +83,7 @@ void FileAppender::write(const char* line, std::size_t length) {
         if (!file)
             return;
     }
+    const LogAppendLock lock(file.get());
     DWORD written = 0;
     WriteFile(file.get(), line, static_cast<DWORD>(length), &written, nullptr);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "link_safe_removal.h"
+#include "log_append_lock.h"
 #include "logging/appender.h"
 #include "logging/logger.h"
 #include "plain_file_name.h"
@@ -27,7 +28,11 @@ bool truncate(HANDLE file) {
     return SetFilePointerEx(file, start, nullptr, FILE_BEGIN) && SetEndOfFile(file);
 }
 
-// Appends to the files it holds open, never by their names again. A line
+// Appends to the files it holds open, never by their names again. The host
+// appends its hand-off lines to the same file meanwhile, so each line goes
+// through a handle that may only append: the system puts it at the end as
+// one write, where a seek to the end and a write could land on the host's
+// line. A line
 // that would pass the cap first moves the log's lines to the previous file
 // (replacing what it held), so that the last lines before a flood of
 // others, such as a user starting the service with long arguments again and
@@ -38,17 +43,24 @@ public:
                          unsigned maxBytes)
         : Appender(new logging::SimpleLayout(kLayoutFields, kLayoutSeparator)),
           held_(std::move(held)),
+          appending_(ReOpenFile(file.get(), FILE_APPEND_DATA | SYNCHRONIZE, kShareNoDelete, 0)),
           file_(std::move(file)),
           previous_(std::move(previous)),
           maxBytes_(maxBytes) {}
 
 protected:
     void write(const char* line, std::size_t length) override {
+        const LogAppendLock lock(file_.get());
         LARGE_INTEGER size = {};
         if (GetFileSizeEx(file_.get(), &size) && static_cast<unsigned long long>(size.QuadPart) + length > maxBytes_)
             rotate(static_cast<std::size_t>(size.QuadPart));
-        const LARGE_INTEGER start = {};
         DWORD written = 0;
+        if (appending_) {
+            WriteFile(appending_.get(), line, static_cast<DWORD>(length), &written, nullptr);
+            return;
+        }
+        // Without the second handle, the line still gets written.
+        const LARGE_INTEGER start = {};
         if (SetFilePointerEx(file_.get(), start, nullptr, FILE_END))
             WriteFile(file_.get(), line, static_cast<DWORD>(length), &written, nullptr);
     }
@@ -67,7 +79,8 @@ private:
     }
 
     std::vector<UniqueFileHandle> held_;  // the folders on the way
-    UniqueFileHandle file_;
+    UniqueFileHandle appending_;          // the log's file again, for appending only
+    UniqueFileHandle file_;               // for reading and emptying it at the cap
     UniqueFileHandle previous_;
     unsigned maxBytes_;
 };

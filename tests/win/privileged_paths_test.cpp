@@ -11,9 +11,11 @@
 
 #include <map>
 #include <memory>
+#include <thread>
 
 #include "installation_folders.h"
 #include "link_safe_removal.h"
+#include "logging/file_appender.h"
 #include "logging/logger.h"
 #include "planted_link.h"
 #include "protected_log.h"
@@ -233,6 +235,30 @@ TEST_F(ProtectedLog, CreatesItsFoldersWritesEachLineAndKeepsOnePreviousFileAtIts
     EXPECT_LE(readWholeFile(previousLog()).size(), 200u);
     EXPECT_NE(std::string::npos, readWholeFile(log()).find("|WARN|a line")) << readWholeFile(log());
     EXPECT_NE(std::string::npos, readWholeFile(previousLog()).find("|WARN|a line")) << readWholeFile(previousLog());
+}
+
+// The host appends its hand-off lines to the same log (through its file
+// appender) while an updater writes there: neither may write over the
+// other's lines.
+TEST_F(ProtectedLog, TheHostsLinesAndTheUpdatersAreNeverWrittenOver) {
+    ASSERT_TRUE(setup());
+    constexpr int kLines = 1500;
+    std::thread host([&] {
+        logging::FileAppender hostLog(log().c_str(), logging::FileAppender::Append, kProtectedLogMaxBytes, nullptr);
+        for (int i = 0; i < kLines; ++i)
+            hostLog.append(logging::Level::Warning, ("host line " + std::to_string(i)).c_str());
+    });
+    for (int i = 0; i < kLines; ++i)
+        logging::Logger::getLogger()->warnf("updater line %d", 1, i);
+    host.join();
+
+    std::map<std::string, int> seen;
+    for (const std::string& line : readFileLines(log()))
+        ++seen[line.substr(line.find_last_of('|') + 1)];
+    int lost = 0;
+    for (int i = 0; i < kLines; ++i)
+        lost += (seen["host line " + std::to_string(i)] != 1) + (seen["updater line " + std::to_string(i)] != 1);
+    EXPECT_EQ(0, lost) << seen.size() << " distinct lines";
 }
 
 TEST_F(ProtectedLog, AProductThatIsNoPlainNameGetsNoLog) {
