@@ -116,12 +116,14 @@ TEST(DemoProduct, DrawsAndServesItsKeysThroughTheHost) {
         return false;
     }, 30000, 100));
 
+    // The frame goes before the window takes the whole screen: wait for both.
     PostMessageW(window, WM_KEYDOWN, VK_F11, 0);
-    EXPECT_TRUE(waitUntil([&] { return !framed(window); }, 30000, 100));
     RECT rect = {};
-    GetWindowRect(window, &rect);
-    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), rect.right - rect.left);
-    EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), rect.bottom - rect.top);
+    EXPECT_TRUE(waitUntil([&] {
+        GetWindowRect(window, &rect);
+        return !framed(window) && rect.right - rect.left == GetSystemMetrics(SM_CXSCREEN) &&
+               rect.bottom - rect.top == GetSystemMetrics(SM_CYSCREEN);
+    }, 30000, 100)) << "framed " << framed(window) << ", " << rect.right - rect.left << "x" << rect.bottom - rect.top;
     PostMessageW(window, WM_KEYDOWN, VK_F11, 0);
     EXPECT_TRUE(waitUntil([&] { return framed(window); }, 30000, 100));
 
