@@ -32,8 +32,8 @@ bool truncate(HANDLE file) {
 // appends its hand-off lines to the same file meanwhile, so each line goes
 // through a handle that may only append: the system puts it at the end as
 // one write, where a seek to the end and a write could land on the host's
-// line. A line
-// that would pass the cap first moves the log's lines to the previous file
+// line (and under the lock of log_append_lock.h, for Wine). A line that
+// would pass the cap first moves the log's lines to the previous file
 // (replacing what it held), so that the last lines before a flood of
 // others, such as a user starting the service with long arguments again and
 // again, are still there to read.
