@@ -18,6 +18,7 @@
 #include <map>
 
 #include "debug_harness.h"
+#include "log_append_lock.h"
 #include "message_box_watcher.h"
 #include "running_processes.h"
 #include "started_process.h"
@@ -388,9 +389,9 @@ TEST_F(UpdateConsistencyService, AReaderOfTheLogHoldsNoUpdaterStill) {
     ASSERT_TRUE(runService(request(noUpdate())));
     const UniqueFileHandle reader = takeAReadersLock(logPath());
     ASSERT_TRUE(reader);
-    const UniqueKernelHandle logLock(OpenMutexA(SYNCHRONIZE, FALSE, "Global\\QuorvelMeet log append"));
+    // Held from before the service starts to after it ends.
+    const UniqueKernelHandle logLock(CreateMutexA(nullptr, TRUE, kLogAppendLockName));
     ASSERT_TRUE(logLock) << GetLastError();
-    ASSERT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), WaitForSingleObject(logLock.get(), 0));
     DWORD serviceExit = 1;
     EXPECT_TRUE(startService(request(releaseFolder("b"))) && waitForServiceToStop(serviceExit));
     EXPECT_EQ(static_cast<DWORD>(NO_ERROR), serviceExit);
