@@ -40,14 +40,6 @@ constexpr char kCommittedStep[] = "version recorded";
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
-std::string registryText(const std::string& key, const char* name) {
-    char text[256] = {};
-    DWORD size = sizeof text;
-    return RegGetValueA(HKEY_LOCAL_MACHINE, key.c_str(), name, RRF_RT_REG_SZ, nullptr, text, &size) == ERROR_SUCCESS
-               ? text
-               : "";
-}
-
 // A file or folder held open by another user, without sharing its deletion
 // (or anything, with `shareNothing`).
 UniqueFileHandle hold(const std::string& path, bool shareNothing) {
@@ -79,7 +71,7 @@ protected:
     std::string dst() const { return work.path() + "\\dst"; }
     std::string host() const { return dst() + "\\quorvelmeet.exe"; }
     std::string logPath() const { return productUpdaterLogPath(product); }
-    std::string appliedVersion() const { return registryText(installation.keyPath(), "appliedUpdateVersion"); }
+    std::string appliedVersion() const { return installation.text("appliedUpdateVersion"); }
 
     std::string parameters(const std::string& source) const {
         return "-product " + product + " -product-name \"N\" -src " + quoted(source) + " -dst " + quoted(dst()) +

@@ -33,25 +33,6 @@ constexpr DWORD kLeftoverHostMs = 15000;
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
-// A number below HKEY_LOCAL_MACHINE; 0 when there is none.
-DWORD registryDword(const std::string& key, const char* name) {
-    DWORD value = 0;
-    DWORD size = sizeof value;
-    return RegGetValueA(HKEY_LOCAL_MACHINE, key.c_str(), name, RRF_RT_REG_DWORD, nullptr, &value, &size) ==
-                   ERROR_SUCCESS
-               ? value
-               : 0;
-}
-
-// A text value below HKEY_LOCAL_MACHINE; empty when there is none.
-std::string registryText(const std::string& key, const char* name) {
-    char text[256] = {};
-    DWORD size = sizeof text;
-    return RegGetValueA(HKEY_LOCAL_MACHINE, key.c_str(), name, RRF_RT_REG_SZ, nullptr, text, &size) == ERROR_SUCCESS
-               ? text
-               : "";
-}
-
 // The updaters' lines and the host's before the relauncher starts: the
 // host's line about its relauncher may come among the updater's first ones.
 std::vector<UpdaterLogEntry> withoutRelauncherLines(std::vector<UpdaterLogEntry> entries) {
@@ -165,7 +146,7 @@ TEST_P(ElevatedUpdater, RunsTheInstalledUpdaterWithTheValuesAndUpdates) {
                std::regex_match(entry.text, std::regex("startRelauncher: launching: -process \\d+ -cmd '.*'")) &&
                entry.text.find(" -cmd '" + command + "'") != std::string::npos;
     })) << readWholeFile(logPath());
-    EXPECT_EQ("2", registryText(installation.keyPath(), "appliedUpdateVersion"));
+    EXPECT_EQ("2", installation.text("appliedUpdateVersion"));
 }
 
 INSTANTIATE_TEST_SUITE_P(ProductNames, ElevatedUpdater, testing::Values("Quorvel Meet Test", ""));
@@ -545,7 +526,7 @@ TEST_P(RefusedUpdateFolder, CopiesNothingAndSaysWhy) {
     EXPECT_FALSE(fileExists(work.path() + "\\library.txt"));
     EXPECT_FALSE(fileExists(dst() + "\\version.dll"));
     EXPECT_FALSE(fileExists(dst() + "\\update-manifest.txt"));
-    EXPECT_EQ("", registryText(installation.keyPath(), "appliedUpdateVersion"));
+    EXPECT_EQ("", installation.text("appliedUpdateVersion"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, RefusedUpdateFolder, testing::ValuesIn(kBadFolders),
@@ -581,7 +562,7 @@ TEST_P(ReplayedUpdate, WritesNothingOlder) {
     const Replay& replay = GetParam();
     ASSERT_EQ(0u, runUpdaterOn(src()));
     ASSERT_EQ("2\n", readWholeFile(dst() + "\\library.txt"));
-    EXPECT_EQ("2", registryText(installation.keyPath(), "appliedUpdateVersion"));
+    EXPECT_EQ("2", installation.text("appliedUpdateVersion"));
     const std::string installedManifest = readWholeFile(dst() + "\\update-manifest.txt");
 
     if (replay.recordedFloor)
@@ -636,15 +617,15 @@ TEST_F(UpdaterHandoff, AHeldFileIsReplacedAtTheNextBoot) {
             << readWholeFile(logPath());
         EXPECT_EQ("1\n", readWholeFile(dst() + "\\library.txt"));
         EXPECT_EQ("the previous release's\n", readWholeFile(dst() + "\\update-manifest.txt"));
-        EXPECT_EQ("1.5", registryText(installation.keyPath(), "appliedUpdateVersion"));
-        EXPECT_EQ(2u, registryDword(installation.keyPath(), "updatesNotApplied"));
+        EXPECT_EQ("1.5", installation.text("appliedUpdateVersion"));
+        EXPECT_EQ(2u, installation.number("updatesNotApplied"));
 
         ASSERT_TRUE(restartTheSystem());
         EXPECT_EQ(1u, runUpdaterOn(staging() + "\\none"));
         EXPECT_EQ("2\n", readWholeFile(dst() + "\\library.txt"));
         EXPECT_EQ(readWholeFile(updateFixture("library-2") + "\\update-manifest.txt"),
                   readWholeFile(dst() + "\\update-manifest.txt"));
-        EXPECT_EQ("2", registryText(installation.keyPath(), "appliedUpdateVersion"));
+        EXPECT_EQ("2", installation.text("appliedUpdateVersion"));
         EXPECT_FALSE(fileExists(dst() + "\\qmUpdate.work"));
         EXPECT_TRUE(hasEntry(readUpdaterLog(logPath()), {"WARN", "qmUpdater: the update applied before is finished"}))
             << readWholeFile(logPath());
