@@ -82,9 +82,9 @@ std::vector<BYTE> securityDescriptorOf(const char* sddl) {
     return std::vector<BYTE>(bytes, bytes + size);
 }
 
-std::vector<BYTE> securityOf(HANDLE object) {
+std::vector<BYTE> securityOf(HANDLE object, SE_OBJECT_TYPE type) {
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (GetSecurityInfo(object, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr,
+    if (GetSecurityInfo(object, type, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr,
                         nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
         return {};
     const UniqueLocalMemory owned(descriptor);
@@ -107,6 +107,11 @@ std::vector<BYTE> ownAccount() {
     return std::vector<BYTE>(bytes, bytes + GetLengthSid(sid));
 }
 
+std::vector<BYTE> accountStandingForFileOwners() {
+    const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    const bool wine = ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+    return wine ? ownAccount() : std::vector<BYTE>();
+}
 
 bool onlyTrustedMayChange(const void* descriptor, const void* trustedAccount) {
     return onlyTrustedHold(descriptor, trustedAccount, kChangeRights, false);
@@ -114,4 +119,8 @@ bool onlyTrustedMayChange(const void* descriptor, const void* trustedAccount) {
 
 bool onlyTrustedMayReplace(const void* descriptor, const void* trustedAccount) {
     return onlyTrustedHold(descriptor, trustedAccount, kReplaceRights, true);
+}
+
+bool onlyTrustedMayOpen(const void* descriptor) {
+    return onlyTrustedHold(descriptor, nullptr, ~ACCESS_MASK(0), false);
 }

@@ -36,6 +36,9 @@ RequestExecutionLevel admin
 !define VENDOR_FOLDER "$PROGRAMFILES\${VENDOR}"
 !define DEFAULT_FOLDER "${VENDOR_FOLDER}\${DISPLAY_NAME}"
 !define MENU_FOLDER "$SMPROGRAMS\${DISPLAY_NAME}"
+; The folder the path check runs from: SYSTEM and the administrators only,
+; nothing inherited.
+!define CHECK_FOLDER_SECURITY "O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)"
 ; The host keeps double quotes as part of a link, so %1 stands unquoted.
 !define OPEN_COMMAND '"$INSTDIR\${HOST}" %1'
 
@@ -81,11 +84,26 @@ Section "${DISPLAY_NAME}"
   ; folder on its way from the drive's root, must be such that no other
   ; user can change it or swap a folder on the way (a custom /D= folder
   ; under one that users may change is refused); missing ones are created
-  ; so. The check runs from the installer's own temporary folder, not from
-  ; the folder it checks.
+  ; so. The check runs from a folder of the installer's own that only SYSTEM
+  ; and the administrators may change, not from the folder it checks, nor
+  ; from the plug-in folder itself: run as SYSTEM, that lies in the system's
+  ; temporary folder, where users may add files. A name someone made there
+  ; first makes the installation fail.
   InitPluginsDir
-  File "/oname=$PLUGINSDIR\${SERVICE_PROGRAM}" "${QM_BIN}/${SERVICE_PROGRAM}"
-  nsExec::ExecToLog '"$PLUGINSDIR\${SERVICE_PROGRAM}" -secure-path "$INSTDIR"'
+  System::Call 'advapi32::ConvertStringSecurityDescriptorToSecurityDescriptorW(w "${CHECK_FOLDER_SECURITY}", i 1, *p .r1, p 0) i .r0'
+  ${If} $0 != 0
+    System::Call '*(i 12, p r1, i 0) p .r2'
+    System::Call 'kernel32::CreateDirectoryW(w "$PLUGINSDIR\check", p r2) i .r0'
+    System::Free $2
+    System::Call 'kernel32::LocalFree(p r1)'
+  ${EndIf}
+  ${If} $0 == 0
+    MessageBox MB_ICONSTOP "The installer could not make a folder only administrators may change." /SD IDOK
+    SetErrorLevel 2
+    Abort
+  ${EndIf}
+  File "/oname=$PLUGINSDIR\check\${SERVICE_PROGRAM}" "${QM_BIN}/${SERVICE_PROGRAM}"
+  nsExec::ExecToLog '"$PLUGINSDIR\check\${SERVICE_PROGRAM}" -secure-path "$INSTDIR"'
   Pop $0
   ${If} $0 != 0
     MessageBox MB_ICONSTOP "Other users than administrators could change $INSTDIR or a folder on its way: choose another folder." /SD IDOK
@@ -98,6 +116,9 @@ Section "${DISPLAY_NAME}"
 
   WriteRegStr HKLM "${CONFIG_KEY}" "libFilePath" "$INSTDIR"
   WriteRegStr HKLM "${CONFIG_KEY}" "updateFilePath" "${STAGING}"
+  ; The release installed: the version no update may go below (the updaters
+  ; read it from here alone, where only administrators write).
+  WriteRegStr HKLM "${CONFIG_KEY}" "releaseVersion" "${QM_VERSION}"
 
   WriteRegStr HKCR "${SCHEME_KEY}" "" "URL:${DISPLAY_NAME}"
   WriteRegStr HKCR "${SCHEME_KEY}" "URL Protocol" ""

@@ -258,7 +258,7 @@ qm_configure_and_build() {
 }
 
 # The libFuzzer targets (fuzz/) need clang and a tree of their own.
-QM_FUZZ_TARGETS=(command_line universal_url carry_over updater_request update_manifest)
+QM_FUZZ_TARGETS=(command_line universal_url carry_over updater_request update_manifest update_journal)
 
 qm_build_fuzz() {
   CC=clang CXX=clang++ cmake -S "$QM_ROOT" -B "$QM_BUILD/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo \

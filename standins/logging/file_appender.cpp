@@ -34,8 +34,7 @@ void createParentFolders(const char* path) {
 }
 
 UniqueFileHandle openForAppending(const char* path) {
-    // Reading too, only to take the lock other writers of the log take.
-    return UniqueFileHandle(CreateFileA(path, FILE_APPEND_DATA | FILE_READ_DATA, kShareAll, nullptr, OPEN_ALWAYS,
+    return UniqueFileHandle(CreateFileA(path, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_ALWAYS,
                                         FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
@@ -83,7 +82,7 @@ void FileAppender::write(const char* line, std::size_t length) {
         if (!file)
             return;
     }
-    const LogAppendLock lock(file.get());
+    const LogAppendLock lock;
     DWORD written = 0;
     WriteFile(file.get(), line, static_cast<DWORD>(length), &written, nullptr);
 }

@@ -1,7 +1,6 @@
 #include "installation_folders.h"
 
 #include <windows.h>
-#include <aclapi.h>
 #include <shlobj.h>
 
 #include <algorithm>
@@ -24,20 +23,16 @@ std::string commonAppData() {
     return SHGetSpecialFolderPathA(nullptr, folder, CSIDL_COMMON_APPDATA, FALSE) ? folder : "";
 }
 
-// Gives the opened object the owner and the protected access list of `sddl`
-// (entries below it inherit the new list).
+// Gives the opened folder the owner and the protected access list of
+// `sddl`, leaving what lies inside as it is: users may have put entries in
+// a folder that is taken over (a hard link among them), and a list passed
+// down into them would give users its rights on whatever they lead to.
+// What is created inside later inherits the new list.
 bool applySecurity(HANDLE object, const char* sddl) {
     std::vector<BYTE> descriptor = securityDescriptorOf(sddl);
-    PSID owner = nullptr;
-    PACL dacl = nullptr;
-    BOOL present = FALSE;
-    BOOL defaulted = FALSE;
-    if (descriptor.empty() || !GetSecurityDescriptorOwner(descriptor.data(), &owner, &defaulted) ||
-        !GetSecurityDescriptorDacl(descriptor.data(), &present, &dacl, &defaulted))
-        return false;
-    return SetSecurityInfo(object, SE_FILE_OBJECT,
-                           OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-                           owner, nullptr, dacl, nullptr) == ERROR_SUCCESS;
+    return !descriptor.empty() &&
+           SetKernelObjectSecurity(object, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                                   descriptor.data()) != FALSE;
 }
 
 UniqueFileHandle openFolderToSecure(const std::string& path, DWORD flags) {
@@ -99,12 +94,31 @@ std::vector<std::string> driveComponents(const std::string& folder) {
     return components;
 }
 
+// Run as SYSTEM, the installer's own temporary folder lies where users may
+// add files: the check refuses to run from a folder another user can change.
+bool runsFromATrustedFolder(const void* trustedAccount) {
+    const std::string folder = ownFolder();
+    const UniqueFileHandle opened(folder.empty() ? INVALID_HANDLE_VALUE
+                                                 : CreateFileA(folder.c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES,
+                                                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    const std::vector<BYTE> security = opened ? securityOf(opened.get()) : std::vector<BYTE>();
+    if (security.empty() || !onlyTrustedMayChange(security.data(), trustedAccount)) {
+        std::fprintf(stderr, "%s, which this program runs from, may be changed by other users than "
+                             "administrators: nothing checked\n", folder.c_str());
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool secureInstallationPath(const std::string& folder) {
     const std::vector<std::string> components = driveComponents(folder);
-    const std::vector<BYTE> account = ownAccount();
+    const std::vector<BYTE> account = accountStandingForFileOwners();
     const void* self = account.empty() ? nullptr : account.data();
+    if (!runsFromATrustedFolder(self))
+        return false;
     std::vector<BYTE> fresh = securityDescriptorOf(kInstallationFolderSecurity);
     SECURITY_ATTRIBUTES created = {sizeof created, fresh.data(), FALSE};
     if (components.size() < 2 || fresh.empty()) {

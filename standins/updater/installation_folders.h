@@ -5,8 +5,8 @@
 //     administrators change it, users read and run, whatever folder it was
 //     installed to and whatever that folder inherited;
 //   - <common application data>\Quorvel and its <product> folder: the same,
-//     created so or taken over (owner Administrators, access list replaced),
-//     refused when either is a link;
+//     created so or taken over (owner Administrators, access list replaced,
+//     what lies inside left as it is), refused when either is a link;
 //   - <product>\staging: as above, but users may also write their staged
 //     updates there; so the removals of it follow no link.
 // Each prints what went wrong on standard error.
@@ -23,10 +23,12 @@ constexpr char kInstallationFolderSecurity[] = "O:BAD:P(A;OICI;FA;;;SY)(A;OICI;F
 
 bool secureInstallationFolders(const std::string& product);
 
-// Before the installer extracts anything into `folder` (run from the
-// installer's own temporary folder): every folder on its way from the drive
-// root must be owned by a trusted account and let no other account delete,
-// rename or re-secure it or what lies in it (see onlyTrustedMayReplace);
+// Before the installer extracts anything into `folder` (run from a folder
+// the installer makes that only administrators may change; refused from
+// any other): every folder on its way from the drive root must be owned by
+// the system, the administrators or the installer service and let no other
+// account delete, rename or re-secure it or what lies in it (see
+// onlyTrustedMayReplace);
 // the installation folder itself must be one that only trusted accounts may
 // change at all. Missing folders are created so (owner Administrators,
 // protected list). Each is opened as itself, so a link on the way is

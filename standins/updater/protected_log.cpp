@@ -33,14 +33,14 @@ bool truncate(HANDLE file) {
 // through a handle that may only append: the system puts it at the end as
 // one write, where a seek to the end and a write could land on the host's
 // line (and under the lock of log_append_lock.h, for Wine). A line that
-// would pass the cap first moves the log's lines to the previous file
-// (replacing what it held), so that the last lines before a flood of
-// others, such as a user starting the service with long arguments again and
-// again, are still there to read.
+// would pass the cap first moves the log's lines to the first previous file,
+// that one's to the second, and so on (the last one's are dropped), so that
+// the last lines before a flood of others, such as a user starting the
+// service again and again, are still there to read.
 class ProtectedLogAppender : public logging::Appender {
 public:
-    ProtectedLogAppender(std::vector<UniqueFileHandle> held, UniqueFileHandle file, UniqueFileHandle previous,
-                         unsigned maxBytes)
+    ProtectedLogAppender(std::vector<UniqueFileHandle> held, UniqueFileHandle file,
+                         std::vector<UniqueFileHandle> previous, unsigned maxBytes)
         : Appender(new logging::SimpleLayout(kLayoutFields, kLayoutSeparator)),
           held_(std::move(held)),
           appending_(ReOpenFile(file.get(), FILE_APPEND_DATA | SYNCHRONIZE, kShareNoDelete, 0)),
@@ -50,10 +50,10 @@ public:
 
 protected:
     void write(const char* line, std::size_t length) override {
-        const LogAppendLock lock(file_.get());
+        const LogAppendLock lock;
         LARGE_INTEGER size = {};
         if (GetFileSizeEx(file_.get(), &size) && static_cast<unsigned long long>(size.QuadPart) + length > maxBytes_)
-            rotate(static_cast<std::size_t>(size.QuadPart));
+            rotate();
         DWORD written = 0;
         if (appending_) {
             WriteFile(appending_.get(), line, static_cast<DWORD>(length), &written, nullptr);
@@ -66,22 +66,31 @@ protected:
     }
 
 private:
-    void rotate(std::size_t size) {
-        std::vector<char> lines(size);
-        DWORD read = 0;
-        const LARGE_INTEGER start = {};
-        const bool kept = SetFilePointerEx(file_.get(), start, nullptr, FILE_BEGIN) &&
-                          (size == 0 || ReadFile(file_.get(), lines.data(), static_cast<DWORD>(size), &read, nullptr));
-        DWORD written = 0;
-        if (kept && truncate(previous_.get()))
-            WriteFile(previous_.get(), lines.data(), read, &written, nullptr);
+    void rotate() {
+        for (std::size_t i = previous_.size(); i > 0; --i)
+            moveLines(i == 1 ? file_.get() : previous_[i - 2].get(), previous_[i - 1].get());
         truncate(file_.get());
     }
 
-    std::vector<UniqueFileHandle> held_;  // the folders on the way
-    UniqueFileHandle appending_;          // the log's file again, for appending only
-    UniqueFileHandle file_;               // for reading and emptying it at the cap
-    UniqueFileHandle previous_;
+    // The lines of `from` replace those of `to`; `from` keeps its own.
+    void moveLines(HANDLE from, HANDLE to) {
+        LARGE_INTEGER size = {};
+        if (!GetFileSizeEx(from, &size) || static_cast<unsigned long long>(size.QuadPart) > maxBytes_)
+            return;
+        std::vector<char> lines(static_cast<std::size_t>(size.QuadPart));
+        DWORD read = 0;
+        const LARGE_INTEGER start = {};
+        const bool kept = SetFilePointerEx(from, start, nullptr, FILE_BEGIN) &&
+                          (lines.empty() || ReadFile(from, lines.data(), static_cast<DWORD>(lines.size()), &read, nullptr));
+        DWORD written = 0;
+        if (kept && truncate(to))
+            WriteFile(to, lines.data(), read, &written, nullptr);
+    }
+
+    std::vector<UniqueFileHandle> held_;      // the folders on the way
+    UniqueFileHandle appending_;              // the log's file again, for appending only
+    UniqueFileHandle file_;                   // for reading and emptying it at the cap
+    std::vector<UniqueFileHandle> previous_;  // newest first
     unsigned maxBytes_;
 };
 
@@ -124,7 +133,7 @@ bool setupProtectedUpdaterLogBelow(const std::string& root, const std::string& p
     std::string path = rootFolder ? finalPathOf(rootFolder.get()) : std::string();
     if (path.empty())
         return false;
-    const std::vector<BYTE> account = ownAccount();
+    const std::vector<BYTE> account = accountStandingForFileOwners();
     std::vector<BYTE> protectedFolder = securityDescriptorOf(kProtectedLogFolderSecurity);
     SECURITY_ATTRIBUTES created = {sizeof created, protectedFolder.data(), FALSE};
     std::vector<UniqueFileHandle> held;
@@ -138,9 +147,14 @@ bool setupProtectedUpdaterLogBelow(const std::string& root, const std::string& p
         held.push_back(std::move(checked));
     }
     UniqueFileHandle file = openChecked(path + "\\" + kUpdaterLogFileName, false, account);
-    UniqueFileHandle previous = openChecked(path + "\\" + kPreviousUpdaterLogFileName, false, account);
-    if (!file || !previous)
+    if (!file)
         return false;
+    std::vector<UniqueFileHandle> previous;
+    for (const char* name : kPreviousUpdaterLogFileNames) {
+        previous.push_back(openChecked(path + "\\" + name, false, account));
+        if (!previous.back())
+            return false;
+    }
     logging::Logger::getLogger()->attach(
         new ProtectedLogAppender(std::move(held), std::move(file), std::move(previous), maxBytes));
     return true;

@@ -10,11 +10,15 @@
 // compared, so a link is never followed; folders and file are held open
 // without sharing deletion while the log is attached. The file must be a
 // plain file of one name (a hard link would let the write land in another
-// file), and it is started anew before it would pass kProtectedLogMaxBytes.
+// file), and it is started anew before it would pass kProtectedLogMaxBytes,
+// its lines moved to the previous files, which keep the lines of the last
+// three times (each file at most kProtectedLogMaxBytes).
 #include <string>
 
 constexpr unsigned kProtectedLogMaxBytes = 1u << 20;
-constexpr char kPreviousUpdaterLogFileName[] = "qmUpdater.previous.log";
+// Newest first.
+constexpr const char* kPreviousUpdaterLogFileNames[] = {"qmUpdater.previous.log", "qmUpdater.previous.2.log",
+                                                        "qmUpdater.previous.3.log"};
 
 // Attaches the product's log to the process-wide logger; false, with
 // nothing attached, when the product is not a plain name or a folder or the

@@ -27,6 +27,7 @@
 #include "logging/logger.h"
 #include "protected_log.h"
 #include "service_registration.h"
+#include "stop_request.h"
 #include "update_job.h"
 #include "updater_names.h"
 
@@ -46,18 +47,36 @@ constexpr char kUsage[] =
 
 SERVICE_STATUS_HANDLE statusHandle = nullptr;
 
+// The host's ten arguments, and -pid with its value.
+constexpr std::size_t kMostArguments = 12;
+
 void reportStatus(DWORD state, DWORD exitCode) {
     SERVICE_STATUS status = {};
     status.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
     status.dwCurrentState = state;
+    status.dwControlsAccepted = state == SERVICE_RUNNING ? SERVICE_ACCEPT_STOP : 0;
     status.dwWin32ExitCode = exitCode;
     if (statusHandle)
         SetServiceStatus(statusHandle, &status);
 }
 
-DWORD WINAPI controlHandler(DWORD, DWORD, void*, void*) {
-    // The job cannot be stopped half-way; every control is only answered.
+// A stop ends every wait of the job (for the host, another updater): the run
+// then ends without applying anything. Swapping files is no wait: a stop
+// asked for meanwhile is answered once the update is in place.
+DWORD WINAPI controlHandler(DWORD control, DWORD, void*, void*) {
+    if (control == SERVICE_CONTROL_STOP) {
+        requestUpdaterStop();
+        reportStatus(SERVICE_STOP_PENDING, NO_ERROR);
+    }
     return NO_ERROR;
+}
+
+// The arguments as one line: each value capped (logged_text.h), tokens hidden.
+std::string argumentLine(const std::vector<std::string>& arguments) {
+    std::string line;
+    for (const std::string& argument : arguments)
+        line += (line.empty() ? "" : " ") + cappedForLog(withTokensHidden(argument));
+    return line;
 }
 
 // The product of the service's own name, "QM Updater Service - <product>",
@@ -74,25 +93,28 @@ bool runService(DWORD argc, LPSTR* argv) {
     for (DWORD i = 1; i < argc; ++i)
         arguments.push_back(argv[i] ? argv[i] : "");
     UpdaterRequest request;
-    std::string error;
-    const bool understood = parseUpdaterServiceArguments(arguments, request, error);
+    std::string error = std::to_string(arguments.size()) + " arguments, not at most " +
+                        std::to_string(kMostArguments);
+    // Any user may start the service with any number of arguments of any
+    // length: what is not the expected ones is refused before anything of
+    // it is logged, and a start logs one line of its arguments, each capped.
+    const bool understood = arguments.size() <= kMostArguments &&
+                            parseUpdaterServiceArguments(arguments, request, error);
     // The log's place comes from the service, never from the caller's arguments.
     const std::string product = installedProduct(serviceName);
     setupProtectedUpdaterLog(product);
     logging::Logger* log = logging::Logger::getLogger();
-    log->warnf("%s: started as %s", 2, kWho, serviceName);
-    // Any user may start the service with arguments of any length: each is
-    // logged capped (logged_text.h).
-    for (const std::string& argument : arguments)
-        log->warnf("%s: argument: %s", 2, kWho, cappedForLog(withTokensHidden(argument)).c_str());
     bool done = false;
-    if (!understood)
-        log->errorf("%s: %s", 2, kWho, cappedForLog(error).c_str());
-    else if (product.empty() || request.product != product)
-        log->errorf("%s: request refused: product %s is not the service's own (%s)", 3, kWho,
-                    cappedForLog(request.product).c_str(), product.c_str());
-    else
-        done = runUpdateJob(kWho, request);
+    if (!understood) {
+        log->errorf("%s: started as %s: request refused: %s", 3, kWho, serviceName, cappedForLog(error).c_str());
+    } else {
+        log->warnf("%s: started as %s: %s", 3, kWho, serviceName, argumentLine(arguments).c_str());
+        if (product.empty() || request.product != product)
+            log->errorf("%s: request refused: product %s is not the service's own (%s)", 3, kWho,
+                        cappedForLog(request.product).c_str(), product.c_str());
+        else
+            done = runUpdateJob(kWho, request);
+    }
     log->clearAppenders();
     return done;
 }

@@ -1,22 +1,34 @@
 #pragma once
-// The version an installation may not go below. The updaters record each
-// update they apply in the registry value kAppliedUpdateVersionValue under
-// the installation's key, which only administrators and the system can
-// change and which no user can hold locked, as a file could be. Together
-// with the installed host's own release it is the floor a signed update
-// must reach: an older update, though signed, would bring back what a newer
-// one fixed.
+// What the updaters read and record in the installation's key, which only
+// administrators and the system can change and no user can hold locked, as
+// a file could be:
+//   - the version an installation may not go below: the newer of the
+//     release the installer installed (kReleaseVersionValue, written by the
+//     installer) and the last update applied (kAppliedUpdateVersionValue,
+//     written by the updaters as the commit of each update). An older
+//     update, though signed, would bring back what a newer one fixed;
+//   - how many updates were not applied, and why the last one was not, for
+//     an administrator to read.
 #include <string>
 
+constexpr char kReleaseVersionValue[] = "releaseVersion";
 constexpr char kAppliedUpdateVersionValue[] = "appliedUpdateVersion";
+constexpr char kUpdatesNotAppliedValue[] = "updatesNotApplied";
+constexpr char kLastUpdateNotAppliedValue[] = "lastUpdateNotApplied";
 
-enum class FloorRead {
-    Absent,      // nothing applied yet
-    Read,        // `version` holds the applied version
-    Unreadable,  // the value is there but cannot be read or is no version
+struct InstallationFloor {
+    std::string release;  // as the installer recorded it; may be empty
+    std::string applied;  // empty before the first update
+    // The newer of the two.
+    std::string version() const;
 };
 
-FloorRead readAppliedUpdateVersion(const std::string& keyPath, std::string& version);
+// False, with the reason, when a value is there but is no version, or when
+// neither is there: no floor known is no update.
+bool readInstallationFloor(const std::string& keyPath, InstallationFloor& floor, std::string& why);
 
 // False when the value cannot be written.
 bool writeAppliedUpdateVersion(const std::string& keyPath, const std::string& version);
+
+// Counts one update not applied and keeps its reason.
+void recordUpdateNotApplied(const std::string& keyPath, const std::string& reason);

@@ -10,13 +10,6 @@ namespace {
 
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
-std::string lowerCase(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower;
-}
-
 // Names Windows opens as devices in any folder, with any extension.
 bool isDeviceName(std::string_view component) {
     const std::string stem = lowerCase(component.substr(0, component.find('.')));
@@ -39,20 +32,11 @@ bool isSafeComponent(std::string_view component) {
     return !isDeviceName(component);
 }
 
-bool readUnsigned(std::string_view text, std::uint64_t& value) {
-    if (text.empty() || text.size() > 19 || text.find_first_not_of("0123456789") != std::string_view::npos)
-        return false;
-    value = 0;
-    for (const char c : text)
-        value = value * 10 + static_cast<std::uint64_t>(c - '0');
-    return true;
-}
-
 // The next number of a version, removed with its dot; 0 when none is left.
 std::uint64_t takeVersionNumber(std::string_view& version) {
     const std::size_t dot = std::min(version.find('.'), version.size());
     std::uint64_t number = 0;
-    readUnsigned(version.substr(0, dot), number);
+    readDecimal(version.substr(0, dot), number);
     version.remove_prefix(std::min(dot + 1, version.size()));
     return number;
 }
@@ -77,7 +61,7 @@ bool parseFileLine(std::string_view rest, ManifestFile& file, std::string& error
     }
     const std::string_view hash = rest.substr(afterSize + 1, afterHash - afterSize - 1);
     const std::string_view path = rest.substr(afterHash + 1);
-    if (!readUnsigned(rest.substr(0, afterSize), file.size)) {
+    if (!readDecimal(rest.substr(0, afterSize), file.size)) {
         error = "bad size in file line";
         return false;
     }
@@ -94,6 +78,22 @@ bool parseFileLine(std::string_view rest, ManifestFile& file, std::string& error
 }
 
 }  // namespace
+
+std::string lowerCase(std::string_view text) {
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower;
+}
+
+bool readDecimal(std::string_view text, std::uint64_t& value) {
+    if (text.empty() || text.size() > 19 || text.find_first_not_of("0123456789") != std::string_view::npos)
+        return false;
+    value = 0;
+    for (const char c : text)
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    return true;
+}
 
 bool isManifestVersion(std::string_view version) {
     int numbers = 0;

@@ -67,6 +67,13 @@ int compareManifestVersions(std::string_view a, std::string_view b);
 // False with the reason otherwise.
 bool parseManifest(std::string_view text, UpdateManifest& manifest, std::string& error);
 
+// The text with ASCII letters in lower case: how paths are compared (the
+// file system ignores their case).
+std::string lowerCase(std::string_view text);
+
+// A size or other count: decimal digits only, at most 19 of them.
+bool readDecimal(std::string_view text, std::uint64_t& value);
+
 // The manifest's text, as parseManifest reads it.
 std::string formatManifest(const UpdateManifest& manifest);
 

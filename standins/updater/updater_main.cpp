@@ -48,16 +48,18 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         char self[MAX_PATH] = {};
         GetModuleFileNameA(nullptr, self, MAX_PATH);
         log->warnf("qmUpdater: running %s", 1, self);
-        log->warnf("qmUpdater: parameters: %s", 1, cappedForLog(withTokensHidden(parameters)).c_str());
         if (!systemFolderOnly) {
             log->errorf("qmUpdater: DLLs cannot be limited to the system folder (%lu)", 1, dllError);
             return 4;
         }
+        // A text that is no request is refused before anything of it is logged.
         if (!understood) {
-            log->errorf("qmUpdater: %s", 1, cappedForLog(error).c_str());
+            log->errorf("qmUpdater: request refused: %s (%lu bytes)", 2, cappedForLog(error).c_str(),
+                        static_cast<unsigned long>(parameters.size()));
             log->clearAppenders();
             return 2;
         }
+        log->warnf("qmUpdater: parameters: %s", 1, cappedForLog(withTokensHidden(parameters)).c_str());
         const bool done = runUpdateJob("qmUpdater", request);
         log->clearAppenders();
         return done ? 0 : 1;

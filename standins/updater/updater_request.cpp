@@ -1,6 +1,7 @@
 #include "updater_request.h"
 
 #include <cstdlib>
+#include <set>
 
 #include "plain_file_name.h"
 #include "updater_names.h"
@@ -41,9 +42,14 @@ bool readProcessId(const std::string& value, unsigned long& processId) {
     return processId != 0;
 }
 
-// Stores one option's value; false for an option the updater does not know.
+// Stores one option's value; false for an option the updater does not know
+// or one given before (`seen` holds those).
 bool storeOption(const std::string& option, const std::string& value, UpdaterRequest& request,
-                 std::string& error) {
+                 std::set<std::string>& seen, std::string& error) {
+    if (!seen.insert(option).second) {
+        error = "repeated option " + option;
+        return false;
+    }
     if (option == "-product") {
         request.product = value;
     } else if (option == "-product-name") {
@@ -81,6 +87,7 @@ bool complete(const UpdaterRequest& request, bool sawCommand, std::string& error
 bool parseUpdaterParameterText(const std::string& text, UpdaterRequest& request,
                                std::string& error) {
     request = UpdaterRequest();
+    std::set<std::string> seen;
     std::string::size_type at = skipBlanks(text, 0);
     while (at < text.size()) {
         std::string option;
@@ -100,7 +107,7 @@ bool parseUpdaterParameterText(const std::string& text, UpdaterRequest& request,
             error = "unclosed quote after " + option;
             return false;
         }
-        if (!storeOption(option, value, request, error))
+        if (!storeOption(option, value, request, seen, error))
             return false;
         at = skipBlanks(text, at);
     }
@@ -110,10 +117,15 @@ bool parseUpdaterParameterText(const std::string& text, UpdaterRequest& request,
 bool parseUpdaterServiceArguments(const std::vector<std::string>& arguments,
                                   UpdaterRequest& request, std::string& error) {
     request = UpdaterRequest();
+    std::set<std::string> seen;
     bool sawCommand = false;
     for (std::size_t i = 0; i + 1 < arguments.size(); i += 2) {
         const std::string& option = arguments[i];
         const std::string& value = arguments[i + 1];
+        if (option == "-cmd" && sawCommand) {
+            error = "repeated option -cmd";
+            return false;
+        }
         if (option == "-cmd") {
             if (value.size() < 2 || value.front() != '\'' || value.back() != '\'') {
                 error = "-cmd is not between apostrophes";
@@ -121,7 +133,7 @@ bool parseUpdaterServiceArguments(const std::vector<std::string>& arguments,
             }
             request.cmd = value.substr(1, value.size() - 2);
             sawCommand = true;
-        } else if (!storeOption(option, value, request, error)) {
+        } else if (!storeOption(option, value, request, seen, error)) {
             return false;
         }
     }

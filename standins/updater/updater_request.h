@@ -13,15 +13,16 @@ struct UpdaterRequest {
     unsigned long hostProcessId = 0;  // 0: wait for the command's executable
 };
 
-// -product P -product-name "N" -src "S" -dst "D" [-pid N] -cmd 'C'. Values
-// may be quoted; the -cmd value is everything between the apostrophe after
+// -product P -product-name "N" -src "S" -dst "D" [-pid N] -cmd 'C', each
+// option once. Values may be quoted; the -cmd value is everything between the apostrophe after
 // -cmd and the last apostrophe. False, with the reason, when the text is not
 // such a request.
 bool parseUpdaterParameterText(const std::string& text, UpdaterRequest& request,
                                std::string& error);
 
-// The service's arguments after its name: option and value pairs, the -cmd
-// value between apostrophes, "{}" for an empty product name.
+// The service's arguments after its name: option and value pairs, each
+// option once, the -cmd value between apostrophes, "{}" for an empty
+// product name.
 bool parseUpdaterServiceArguments(const std::vector<std::string>& arguments,
                                   UpdaterRequest& request, std::string& error);
 

@@ -77,6 +77,8 @@ protected:
         // The library folder of this installation alone, with the host in
         // it: the update replaces its product.
         host.installation.setText("libFilePath", library.path());
+        // As the installer records the release it installed.
+        host.installation.setText("releaseVersion", "1.4");
         ASSERT_TRUE(installBuiltFiles(library.path(), {"quorvelmeet.exe", "CrashRpt1403.dll", "rbase.dll",
                                                        "rmain.dll", "qmUpdater.exe", "qmRelauncher.exe"}));
         ASSERT_TRUE(CopyFileA(built("testproduct.dll").c_str(), installedProduct().c_str(), FALSE));

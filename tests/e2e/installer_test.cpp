@@ -134,6 +134,10 @@ protected:
              folder},
             {"updateFilePath",
              [configKey] { return registryText(HKEY_LOCAL_MACHINE, configKey, "updateFilePath"); }, staging},
+            // The floor of the updaters, which read it from here alone.
+            {"releaseVersion",
+             [configKey] { return registryText(HKEY_LOCAL_MACHINE, configKey, "releaseVersion"); },
+             QM_RELEASE_VERSION},
             {"the staging folder", [this] { return present(staging); }, "present"},
             {"the product's configuration key",
              [productKey] { return registryKey(HKEY_LOCAL_MACHINE, productKey); }, "present"},

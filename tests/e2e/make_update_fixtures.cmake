@@ -4,6 +4,7 @@
 #   NEWER_PRODUCT         the test product's newer build
 #   ROUNDTRIP_PRODUCTS    the products of the round trips (a list)
 #   HANDOFF_PRODUCT       the product of the hand-off tests
+#   CONSISTENCY_PRODUCT   the product of the consistency tests
 # Each update is signed for one product. Under OUT:
 #   roundtrip-P\rtproduct.dll  the newer test product, signed for round-trip product P
 #   library-2\library.txt    "2", signed (the update driver's library)
@@ -11,6 +12,9 @@
 #   other-key\library.txt    the same as library-2, signed with a key the updaters do not know
 #   dotdot\library.txt       the same, its manifest naming ..\library.txt, signed
 #   other-product\library.txt  the same, signed for another product
+#   release-a, release-b     two whole releases, versions 2 and 3, signed for the
+#                            consistency product: b drops a's dropped.txt,
+#                            adds added.txt, changes the rest
 file(REMOVE_RECURSE ${OUT})
 
 function(run)
@@ -33,6 +37,15 @@ run(${QMSIGN} sign ${OUT}/library-2 ${KEY} 2 ${HANDOFF_PRODUCT})
 run(${QMSIGN} sign ${OUT}/other-product ${KEY} 2 ${HANDOFF_PRODUCT}-other)
 file(WRITE ${OUT}/library-1/library.txt "1.0\n")
 run(${QMSIGN} sign ${OUT}/library-1 ${KEY} 1.0 ${HANDOFF_PRODUCT})
+
+file(WRITE ${OUT}/release-a/library.txt "a\n")
+file(WRITE ${OUT}/release-a/dropped.txt "only in a\n")
+file(WRITE ${OUT}/release-a/sub/both.txt "a's\n")
+run(${QMSIGN} sign ${OUT}/release-a ${KEY} 2 ${CONSISTENCY_PRODUCT})
+file(WRITE ${OUT}/release-b/library.txt "b\n")
+file(WRITE ${OUT}/release-b/added.txt "only in b\n")
+file(WRITE ${OUT}/release-b/sub/both.txt "b's\n")
+run(${QMSIGN} sign ${OUT}/release-b ${KEY} 3 ${CONSISTENCY_PRODUCT})
 
 run(${QMSIGN} keygen ${OUT}/other-key.pem)
 run(${QMSIGN} sign ${OUT}/other-key ${OUT}/other-key.pem 2 ${HANDOFF_PRODUCT})

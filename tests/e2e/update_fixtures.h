@@ -14,3 +14,8 @@ bool stageUpdateFixture(const char* name, const std::string& folder);
 // first of them under `firstAs` when that is not empty.
 bool installBuiltFiles(const std::string& folder, std::initializer_list<const char*> files,
                        const char* firstAs = "");
+
+// Makes the moves the system was asked to make as it next starts, as a
+// boot would (under Wine, a restart of the prefix: wineboot -r, which ends
+// no program). True once it ran.
+bool restartTheSystem();

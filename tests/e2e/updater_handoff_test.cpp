@@ -17,6 +17,7 @@
 #include "message_box_watcher.h"
 #include "planted_link.h"
 #include "running_processes.h"
+#include "started_process.h"
 #include "test_files.h"
 #include "test_installation.h"
 #include "unique_handle.h"
@@ -30,20 +31,7 @@ constexpr DWORD kRoundTripTimeoutMs = 120000;
 // A host that ends by itself does so at once; longer, it is left over.
 constexpr DWORD kLeftoverHostMs = 15000;
 
-bool hasEntry(const std::vector<UpdaterLogEntry>& entries, const UpdaterLogEntry& wanted) {
-    return std::find(entries.begin(), entries.end(), wanted) != entries.end();
-}
-
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
-
-// A text value below HKEY_LOCAL_MACHINE; empty when there is none.
-std::string registryText(const std::string& key, const char* name) {
-    char text[256] = {};
-    DWORD size = sizeof text;
-    return RegGetValueA(HKEY_LOCAL_MACHINE, key.c_str(), name, RRF_RT_REG_SZ, nullptr, text, &size) == ERROR_SUCCESS
-               ? text
-               : "";
-}
 
 // The updaters' lines and the host's before the relauncher starts: the
 // host's line about its relauncher may come among the updater's first ones.
@@ -56,12 +44,6 @@ std::vector<UpdaterLogEntry> withoutRelauncherLines(std::vector<UpdaterLogEntry>
     return entries;
 }
 
-bool hasEntryStartingWith(const std::vector<UpdaterLogEntry>& entries, const UpdaterLogEntry& wanted) {
-    return std::any_of(entries.begin(), entries.end(), [&](const UpdaterLogEntry& entry) {
-        return entry.level == wanted.level && entry.text.compare(0, wanted.text.size(), wanted.text) == 0;
-    });
-}
-
 // An installation of the driver: its configuration names the library folder
 // dst, where the driver lies as the host with the updater beside it, and the
 // staging folder, where the signed update waits in next\.
@@ -72,6 +54,8 @@ protected:
         removeProductLogFolder(product);
         installation.setText("libFilePath", dst());
         installation.setText("updateFilePath", staging());
+        // As the installer records the release it installed.
+        installation.setText("releaseVersion", "1.4");
         ASSERT_TRUE(installBuiltFiles(
             dst(), {"update_driver.exe", "rbase.dll", "rmain.dll", "qmUpdater.exe", "qmRelauncher.exe"},
             "quorvelmeet.exe"));
@@ -162,7 +146,7 @@ TEST_P(ElevatedUpdater, RunsTheInstalledUpdaterWithTheValuesAndUpdates) {
                std::regex_match(entry.text, std::regex("startRelauncher: launching: -process \\d+ -cmd '.*'")) &&
                entry.text.find(" -cmd '" + command + "'") != std::string::npos;
     })) << readWholeFile(logPath());
-    EXPECT_EQ("2", registryText(installation.keyPath(), "appliedUpdateVersion"));
+    EXPECT_EQ("2", installation.text("appliedUpdateVersion"));
 }
 
 INSTANTIATE_TEST_SUITE_P(ProductNames, ElevatedUpdater, testing::Values("Quorvel Meet Test", ""));
@@ -184,26 +168,6 @@ TEST_F(UpdaterHandoff, ARefusedUpdateRestartsNothing) {
     EXPECT_TRUE(processesRunning(host(), SYNCHRONIZE).empty());
     EXPECT_EQ((std::vector<std::string>{"updating 1"}), readFileLines(journal()));
     EXPECT_EQ("1\n", readWholeFile(dst() + "\\library.txt"));
-}
-
-struct StartedProcess {
-    UniqueKernelHandle handle;
-    DWORD id = 0;
-};
-
-StartedProcess startProcess(const std::string& commandLine) {
-    std::string mutableLine = commandLine;
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info = {};
-    StartedProcess started;
-    if (CreateProcessA(nullptr, &mutableLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                       &startup, &info)) {
-        UniqueKernelHandle thread(info.hThread);
-        started.handle.reset(info.hProcess);
-        started.id = info.dwProcessId;
-    }
-    return started;
 }
 
 // The stand-in updater on its own, with a host that is still running: a probe
@@ -315,8 +279,8 @@ TEST_F(UpdaterService, LogsNoTokenInClear) {
         quoted(host()) + " -scene 1 -token s3cret-value -title \"quorvelmeet://open?token=s3cret-too\"";
     ASSERT_TRUE(runServiceWith(product, work.path() + "\\elsewhere", dst(), command));
     const std::string log = readWholeFile(logPath());
-    EXPECT_NE(std::string::npos, log.find("updater service: argument: '" + quoted(host()) +
-                                          " -scene 1 -token (hidden) -title \"quorvelmeet://open?token=(hidden)\"'"))
+    EXPECT_NE(std::string::npos, log.find(" -cmd '" + quoted(host()) +
+                                          " -scene 1 -token (hidden) -title \"quorvelmeet://open?token=(hidden)\"'\n"))
         << log;
     EXPECT_EQ(std::string::npos, log.find("s3cret")) << log;
 }
@@ -328,9 +292,8 @@ TEST_F(UpdaterService, LogsLongArgumentsCapped) {
     const std::string command = quoted(host()) + " " + std::string(5000, 'x');
     ASSERT_TRUE(runServiceWith(product, work.path() + "\\elsewhere", dst(), command));
     const std::string log = readWholeFile(logPath());
-    const std::string logged = "updater service: argument: '" + quoted(host()) + " " +
-                               std::string(1024 - quoted(host()).size() - 2, 'x') + "... (" +
-                               std::to_string(command.size() + 2) + " bytes)";
+    const std::string logged = " -cmd '" + quoted(host()) + " " + std::string(1024 - quoted(host()).size() - 2, 'x') +
+                               "... (" + std::to_string(command.size() + 2) + " bytes)\n";
     EXPECT_NE(std::string::npos, log.find(logged)) << log.substr(0, 2000);
     EXPECT_EQ(std::string::npos, log.find(std::string(1100, 'x')));
 }
@@ -394,11 +357,13 @@ TEST_F(UpdaterService, ReceivesTheTenTextsAndUpdatesWhileTheElevatedWayStaysUnus
                                           "-src", src(), "-dst", dst(), "-cmd", "'" + command + "'"};
     const std::string serviceName = "QM Updater Service - " + product;
     std::vector<UpdaterLogEntry> expected = {{"WARN", "updateService: launching: " + serviceName}};
-    for (const std::string& text : ten)
+    std::string started = "updater service: started as " + serviceName + ":";
+    for (const std::string& text : ten) {
         expected.push_back({"WARN", text});
-    expected.push_back({"WARN", "updater service: started as " + serviceName});
-    for (const std::string& text : ten)
-        expected.push_back({"WARN", "updater service: argument: " + text});
+        started += " " + text;
+    }
+    // The service logs one line of them.
+    expected.push_back({"WARN", started});
 
     const std::vector<UpdaterLogEntry> entries = withoutRelauncherLines(readUpdaterLog(logPath()));
     ASSERT_GE(entries.size(), expected.size());
@@ -538,12 +503,8 @@ DWORD UpdaterHandoff::runUpdaterOn(const std::string& folder) const {
                                     quoted(folder) + " " + quoted(dst()) + " 2";
     const std::string parameters = "-product " + product + " -product-name \"N\" -src " + quoted(folder) +
                                    " -dst " + quoted(dst()) + " -cmd '" + hostCommand + "'";
-    const StartedProcess updater = startProcess(quoted(testBinaryDirectory() + "qmUpdater.exe") + " " + parameters);
-    DWORD exitCode = 0;
-    if (!updater.handle || WaitForSingleObject(updater.handle.get(), kRoundTripTimeoutMs) != WAIT_OBJECT_0 ||
-        !GetExitCodeProcess(updater.handle.get(), &exitCode))
-        return STILL_ACTIVE;
-    return exitCode;
+    return exitCodeOnceEnded(startProcess(quoted(testBinaryDirectory() + "qmUpdater.exe") + " " + parameters),
+                             kRoundTripTimeoutMs);
 }
 
 class RefusedUpdateFolder : public UpdaterHandoff, public testing::WithParamInterface<BadFolder> {};
@@ -565,7 +526,7 @@ TEST_P(RefusedUpdateFolder, CopiesNothingAndSaysWhy) {
     EXPECT_FALSE(fileExists(work.path() + "\\library.txt"));
     EXPECT_FALSE(fileExists(dst() + "\\version.dll"));
     EXPECT_FALSE(fileExists(dst() + "\\update-manifest.txt"));
-    EXPECT_EQ("", registryText(installation.keyPath(), "appliedUpdateVersion"));
+    EXPECT_EQ("", installation.text("appliedUpdateVersion"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, RefusedUpdateFolder, testing::ValuesIn(kBadFolders),
@@ -589,7 +550,9 @@ struct Replay {
 
 const Replay kReplays[] = {
     {"ManifestHeld", {"update-manifest.txt"}, nullptr, "version 1.0 is older than the installed 2"},
-    {"ManifestAndHostHeld", {"update-manifest.txt", "quorvelmeet.exe"}, nullptr, "the version of "},
+    // The floor is read from the registry alone: a held host holds nothing up.
+    {"ManifestAndHostHeld", {"update-manifest.txt", "quorvelmeet.exe"}, nullptr,
+     "version 1.0 is older than the installed 2"},
     {"FloorNoVersion", {}, "not a version", "the version of the last update applied cannot be read"},
 };
 
@@ -599,7 +562,7 @@ TEST_P(ReplayedUpdate, WritesNothingOlder) {
     const Replay& replay = GetParam();
     ASSERT_EQ(0u, runUpdaterOn(src()));
     ASSERT_EQ("2\n", readWholeFile(dst() + "\\library.txt"));
-    EXPECT_EQ("2", registryText(installation.keyPath(), "appliedUpdateVersion"));
+    EXPECT_EQ("2", installation.text("appliedUpdateVersion"));
     const std::string installedManifest = readWholeFile(dst() + "\\update-manifest.txt");
 
     if (replay.recordedFloor)
@@ -625,47 +588,48 @@ TEST_P(ReplayedUpdate, WritesNothingOlder) {
 INSTANTIATE_TEST_SUITE_P(Attempts, ReplayedUpdate, testing::ValuesIn(kReplays),
                          [](const testing::TestParamInfo<Replay>& info) { return info.param.name; });
 
-// An update is applied all or nothing: with any installed file held open
-// without sharing (the manifest goes last), the files already swapped in go
-// back, the version is not recorded, and the previous release stays whole.
-TEST_F(UpdaterHandoff, AHeldFilePutsEverythingBack) {
-    work.writeFile("dst\\update-manifest.txt", "the previous release's\n");
+// Any user may read an installed file, and so hold it open without sharing:
+// the update is neither applied half nor refused for ever. What was swapped
+// goes back, the system is asked to make the swaps as it next starts, and
+// until then the installation stays the previous release, whole. After the
+// boot (Wine's restart of its prefix) the next run, which names no update,
+// finds the new release in place and records its version.
+TEST_F(UpdaterHandoff, AHeldFileIsReplacedAtTheNextBoot) {
     for (const char* name : {"update-manifest.txt", "library.txt"}) {
+        SCOPED_TRACE(name);
+        work.writeFile("dst\\library.txt", "1\n");
+        work.writeFile("dst\\update-manifest.txt", "the previous release's\n");
+        installation.setText("appliedUpdateVersion", "1.5");
+        installation.setDword("updatesNotApplied", 0);
         {
             const UniqueFileHandle held = holdWithoutSharing(dst() + "\\" + name);
-            ASSERT_TRUE(held) << name;
-            EXPECT_EQ(1u, runUpdaterOn(src())) << name;
+            ASSERT_TRUE(held);
+            EXPECT_EQ(1u, runUpdaterOn(src()));
+            // Until the boot, no update starts.
+            EXPECT_EQ(1u, runUpdaterOn(src()));
         }
-        EXPECT_TRUE(hasEntryStartingWith(readUpdaterLog(logPath()),
-                                         {"ERROR", "qmUpdater: update not applied, the installation is left as "
-                                                   "it was: cannot replace " + dst() + "\\" + name}))
+        const std::vector<UpdaterLogEntry> entries = readUpdaterLog(logPath());
+        EXPECT_TRUE(hasEntryStartingWith(entries, {"WARN", "qmUpdater: update not applied: update 2 waits for the "
+                                                           "next start of the system: " + dst() + "\\" + name}))
             << readWholeFile(logPath());
-        EXPECT_EQ("1\n", readWholeFile(dst() + "\\library.txt")) << name;
-        EXPECT_EQ("the previous release's\n", readWholeFile(dst() + "\\update-manifest.txt")) << name;
-        EXPECT_EQ("", registryText(installation.keyPath(), "appliedUpdateVersion")) << name;
-        EXPECT_FALSE(fileExists(dst() + "\\qmUpdate.work")) << name;
-    }
-    // Nothing held, the same update goes in.
-    EXPECT_EQ(0u, runUpdaterOn(src()));
-    EXPECT_EQ("2\n", readWholeFile(dst() + "\\library.txt"));
-    EXPECT_EQ("2", registryText(installation.keyPath(), "appliedUpdateVersion"));
-}
+        EXPECT_TRUE(hasEntry(entries, {"WARN", "qmUpdater: update not applied: update version 2 waits for the next "
+                                               "start of the system"}))
+            << readWholeFile(logPath());
+        EXPECT_EQ("1\n", readWholeFile(dst() + "\\library.txt"));
+        EXPECT_EQ("the previous release's\n", readWholeFile(dst() + "\\update-manifest.txt"));
+        EXPECT_EQ("1.5", installation.text("appliedUpdateVersion"));
+        EXPECT_EQ(2u, installation.number("updatesNotApplied"));
 
-// An update stopped half-way (the updater ended by force while it swapped
-// files in) is undone before anything else: the replaced files go back,
-// whatever the next request brings.
-TEST_F(UpdaterHandoff, AnUpdateStoppedHalfWayIsUndoneFirst) {
-    work.writeFile("dst\\qmUpdate.work\\old\\library.txt", "1\n");
-    work.writeFile("dst\\qmUpdate.work\\new\\update-manifest.txt", "half\n");
-    work.writeFile("dst\\library.txt", "2, half-way\n");
-    ASSERT_TRUE(DeleteFileA((src() + "\\update-manifest.sig").c_str()));
-    EXPECT_EQ(1u, runUpdaterOn(src()));
-    const std::vector<UpdaterLogEntry> entries = readUpdaterLog(logPath());
-    EXPECT_TRUE(hasEntry(entries, {"WARN", "qmUpdater: an update stopped half-way was undone"}))
-        << readWholeFile(logPath());
-    EXPECT_EQ("1\n", readWholeFile(dst() + "\\library.txt"));
-    EXPECT_FALSE(fileExists(dst() + "\\qmUpdate.work"));
-    EXPECT_EQ("", registryText(installation.keyPath(), "appliedUpdateVersion"));
+        ASSERT_TRUE(restartTheSystem());
+        EXPECT_EQ(1u, runUpdaterOn(staging() + "\\none"));
+        EXPECT_EQ("2\n", readWholeFile(dst() + "\\library.txt"));
+        EXPECT_EQ(readWholeFile(updateFixture("library-2") + "\\update-manifest.txt"),
+                  readWholeFile(dst() + "\\update-manifest.txt"));
+        EXPECT_EQ("2", installation.text("appliedUpdateVersion"));
+        EXPECT_FALSE(fileExists(dst() + "\\qmUpdate.work"));
+        EXPECT_TRUE(hasEntry(readUpdaterLog(logPath()), {"WARN", "qmUpdater: the update applied before is finished"}))
+            << readWholeFile(logPath());
+    }
 }
 
 // A signed update older than the one installed would bring back what that

@@ -124,3 +124,16 @@ std::map<std::string, std::string> filesBelow(const std::string& folder) {
     });
     return files;
 }
+
+UniqueFileHandle takeAReadersLock(const std::string& path) {
+    UniqueFileHandle reader(CreateFileA(path.c_str(), GENERIC_READ,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                        0, nullptr));
+    OVERLAPPED farPastTheEnd = {};
+    farPastTheEnd.Offset = 0x7FFFFFFF;
+    farPastTheEnd.OffsetHigh = 0x7FFFFFFF;
+    if (!reader ||
+        !LockFileEx(reader.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &farPastTheEnd))
+        return UniqueFileHandle();
+    return reader;
+}

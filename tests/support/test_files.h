@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "unique_handle.h"
+
 // A fresh folder under the temporary folder ("qmtest-" and the name),
 // removed with everything in it when the test ends (a crash report's full
 // dump is large).
@@ -43,3 +45,9 @@ bool fileExists(const std::string& path);
 // with a file's bytes: what a test compares before and after to show that
 // nothing in a place changed.
 std::map<std::string, std::string> filesBelow(const std::string& folder);
+
+// What any user who may read a file (the updaters' log) can do: open it for
+// reading and take, without waiting, the byte-range lock of one byte far
+// past its end that the updaters once waited for. The handle holds it; none
+// when it cannot be taken.
+UniqueFileHandle takeAReadersLock(const std::string& path);

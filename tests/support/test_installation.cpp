@@ -25,3 +25,21 @@ void TestInstallation::setBinaryByte(const char* name, BYTE value) {
 void TestInstallation::setDword(const char* name, DWORD value) {
     RegSetValueExA(key_, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
 }
+
+std::string TestInstallation::text(const char* name) const {
+    char value[256] = {};
+    DWORD size = sizeof value;
+    return RegGetValueA(HKEY_LOCAL_MACHINE, keyPath_.c_str(), name, RRF_RT_REG_SZ, nullptr, value, &size) ==
+                   ERROR_SUCCESS
+               ? value
+               : "";
+}
+
+DWORD TestInstallation::number(const char* name) const {
+    DWORD value = 0;
+    DWORD size = sizeof value;
+    return RegGetValueA(HKEY_LOCAL_MACHINE, keyPath_.c_str(), name, RRF_RT_REG_DWORD, nullptr, &value, &size) ==
+                   ERROR_SUCCESS
+               ? value
+               : 0;
+}

@@ -17,6 +17,11 @@ public:
     void setBinaryByte(const char* name, BYTE value);
     void setDword(const char* name, DWORD value);
 
+    // What the key holds now (an updater may have written it): a text value,
+    // empty when there is none; a number, 0 when there is none.
+    std::string text(const char* name) const;
+    DWORD number(const char* name) const;
+
     const std::string& keyPath() const { return keyPath_; }
     // The product's key, which holds the state's.
     std::string productKeyPath() const { return keyPath_.substr(0, keyPath_.find_last_of('\\')); }

@@ -3,8 +3,10 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <sstream>
 
+#include "protected_log.h"
 #include "test_files.h"
 #include "updater_paths.h"
 
@@ -49,7 +51,8 @@ void removeProductLogFolder(const std::string& product) {
     if (path.empty())
         return;
     DeleteFileA(path.c_str());
-    DeleteFileA(fileInDirectory(directoryOfPath(path), "qmUpdater.previous.log").c_str());
+    for (const char* previous : kPreviousUpdaterLogFileNames)
+        DeleteFileA(fileInDirectory(directoryOfPath(path), previous).c_str());
     // The service's installation makes an (empty) staging folder beside it.
     RemoveDirectoryA(fileInDirectory(directoryOfPath(path), "staging").c_str());
     RemoveDirectoryA(directoryOfPath(path).c_str());
@@ -59,4 +62,14 @@ std::string temporaryUpdaterCopy() {
     char temp[MAX_PATH] = {};
     GetTempPathA(MAX_PATH, temp);
     return fileInDirectory(temp, "qmUpdater.exe");
+}
+
+bool hasEntry(const std::vector<UpdaterLogEntry>& entries, const UpdaterLogEntry& wanted) {
+    return std::find(entries.begin(), entries.end(), wanted) != entries.end();
+}
+
+bool hasEntryStartingWith(const std::vector<UpdaterLogEntry>& entries, const UpdaterLogEntry& wanted) {
+    return std::any_of(entries.begin(), entries.end(), [&](const UpdaterLogEntry& entry) {
+        return entry.level == wanted.level && entry.text.compare(0, wanted.text.size(), wanted.text) == 0;
+    });
 }

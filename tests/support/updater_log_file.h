@@ -16,6 +16,10 @@ struct UpdaterLogEntry {
 // without them is kept whole as its text with the level "?".
 std::vector<UpdaterLogEntry> readUpdaterLog(const std::string& path);
 
+bool hasEntry(const std::vector<UpdaterLogEntry>& entries, const UpdaterLogEntry& wanted);
+// An entry of that level whose text starts with the wanted one's.
+bool hasEntryStartingWith(const std::vector<UpdaterLogEntry>& entries, const UpdaterLogEntry& wanted);
+
 std::string commonAppDataFolder();
 // <common application data>\Quorvel\<product>\qmUpdater.log
 std::string productUpdaterLogPath(const std::string& product);

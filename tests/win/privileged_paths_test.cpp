@@ -6,6 +6,7 @@
 // read from the descriptors that are applied, and the checks of existing
 // folders are tried on descriptors of each kind.)
 #include <windows.h>
+#include <sddl.h>
 
 #include <gtest/gtest.h>
 
@@ -15,13 +16,17 @@
 
 #include "installation_folders.h"
 #include "link_safe_removal.h"
+#include "log_append_lock.h"
 #include "logging/file_appender.h"
 #include "logging/logger.h"
 #include "planted_link.h"
 #include "protected_log.h"
 #include "row_name.h"
 #include "service_security.h"
+#include "stop_request.h"
 #include "test_files.h"
+#include "update_swap.h"
+#include "updater_lock.h"
 
 namespace {
 
@@ -199,7 +204,9 @@ protected:
 
     std::string productFolder() const { return root.path() + "\\Quorvel\\" + product; }
     std::string log() const { return productFolder() + "\\qmUpdater.log"; }
-    std::string previousLog() const { return productFolder() + "\\qmUpdater.previous.log"; }
+    std::string previousLog(std::size_t age = 0) const {
+        return productFolder() + "\\" + kPreviousUpdaterLogFileNames[age];
+    }
     bool setup(unsigned maxBytes = kProtectedLogMaxBytes) const {
         return setupProtectedUpdaterLogBelow(root.path(), product, maxBytes);
     }
@@ -209,7 +216,7 @@ protected:
     const std::string product = "qmtest-protected";
 };
 
-TEST_F(ProtectedLog, CreatesItsFoldersWritesEachLineAndKeepsOnePreviousFileAtItsCap) {
+TEST_F(ProtectedLog, CreatesItsFoldersWritesEachLineAndKeepsThreePreviousFilesAtItsCap) {
     ASSERT_TRUE(setup(200));
     logging::Logger* logger = logging::Logger::getLogger();
     EXPECT_EQ(1u, logger->getAppenderCount());
@@ -218,23 +225,24 @@ TEST_F(ProtectedLog, CreatesItsFoldersWritesEachLineAndKeepsOnePreviousFileAtIts
     const std::string text = readWholeFile(log());
     EXPECT_NE(std::string::npos, text.find("|WARN|first\n")) << text;
     EXPECT_NE(std::string::npos, text.find("|ERROR|second 2\n")) << text;
-    // The lines before the cap move to the previous file, whole.
-    std::string beforeTheCap;
-    bool startedAnew = false;
-    for (int i = 0; i < 20 && !startedAnew; ++i) {
-        beforeTheCap = readWholeFile(log());
-        logger->warn("a line of some length that soon fills two hundred bytes");
-        startedAnew = readWholeFile(log()).size() < beforeTheCap.size();
+    // At each cap the lines move on by one file, whole: after three more
+    // caps the first lines are in the oldest file kept, after a fourth gone.
+    std::vector<std::string> beforeEachCap;
+    for (int i = 0; i < 100 && beforeEachCap.size() < 4; ++i) {
+        const std::string before = readWholeFile(log());
+        logger->warnf("line %d of some length that soon fills two hundred bytes", 1, i);
+        if (readWholeFile(log()).size() < before.size())
+            beforeEachCap.push_back(before);
     }
-    ASSERT_TRUE(startedAnew);
-    EXPECT_NE(std::string::npos, beforeTheCap.find("|WARN|first\n")) << beforeTheCap;
-    EXPECT_EQ(beforeTheCap, readWholeFile(previousLog()));
-    for (int i = 0; i < 20; ++i)
-        logger->warn("a line of some length that soon fills two hundred bytes");
+    ASSERT_EQ(4u, beforeEachCap.size());
+    EXPECT_NE(std::string::npos, beforeEachCap[0].find("|WARN|first\n")) << beforeEachCap[0];
+    for (std::size_t age = 0; age < 3; ++age)
+        EXPECT_EQ(beforeEachCap[3 - age], readWholeFile(previousLog(age))) << age;
+    for (std::size_t age = 0; age < 3; ++age) {
+        EXPECT_LE(readWholeFile(previousLog(age)).size(), 200u);
+        EXPECT_EQ(std::string::npos, readWholeFile(previousLog(age)).find("|WARN|first\n"));
+    }
     EXPECT_LE(readWholeFile(log()).size(), 200u);
-    EXPECT_LE(readWholeFile(previousLog()).size(), 200u);
-    EXPECT_NE(std::string::npos, readWholeFile(log()).find("|WARN|a line")) << readWholeFile(log());
-    EXPECT_NE(std::string::npos, readWholeFile(previousLog()).find("|WARN|a line")) << readWholeFile(previousLog());
 }
 
 // The host appends its hand-off lines to the same log (through its file
@@ -335,7 +343,9 @@ INSTANTIATE_TEST_SUITE_P(
         LogPlant{"PreviousLogIsALink", "Quorvel\\qmtest-protected\\qmUpdater.previous.log", "system.ini",
                  PlantKind::SymbolicLink, false},
         LogPlant{"PreviousLogIsAHardLink", "Quorvel\\qmtest-protected\\qmUpdater.previous.log", "system.ini",
-                 PlantKind::HardLink, false}),
+                 PlantKind::HardLink, false},
+        LogPlant{"OldestPreviousLogIsAHardLink", "Quorvel\\qmtest-protected\\qmUpdater.previous.3.log",
+                 "system.ini", PlantKind::HardLink, false}),
     RowName());
 
 // The removal of a staged folder (base\client\lib), each way a user may
@@ -423,5 +433,129 @@ INSTANTIATE_TEST_SUITE_P(
                     {"client\\lib\\c.dll"},
                     {}}),
     RowName());
+
+// The owner and list a descriptor gives, as SDDL.
+std::string sddlOf(const std::vector<BYTE>& descriptor) {
+    char* text = nullptr;
+    if (descriptor.empty() ||
+        !ConvertSecurityDescriptorToStringSecurityDescriptorA(const_cast<BYTE*>(descriptor.data()), SDDL_REVISION_1,
+                                                              OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                                                              &text, nullptr))
+        return std::string();
+    const UniqueLocalMemory owned(text);
+    return text;
+}
+
+// The work folder of an update, with its journal and the files it swaps:
+// no user may list it or open anything in it, so none can hold a file there.
+TEST(UpdateWorkFolderSecurity, OnlySystemAndAdministratorsListOrOpenIt) {
+    const std::vector<BYTE> descriptor = securityDescriptorOf(kUpdateWorkFolderSecurity);
+    ASSERT_FALSE(descriptor.empty());
+    EXPECT_EQ(static_cast<ACCESS_MASK>(FILE_ALL_ACCESS), grantedTo(descriptor, WinLocalSystemSid));
+    EXPECT_EQ(static_cast<ACCESS_MASK>(FILE_ALL_ACCESS), grantedTo(descriptor, WinBuiltinAdministratorsSid));
+    for (const WELL_KNOWN_SID_TYPE other : {WinBuiltinUsersSid, WinWorldSid, WinAuthenticatedUserSid,
+                                            WinInteractiveSid, WinCreatorOwnerSid})
+        EXPECT_EQ(0u, grantedTo(descriptor, other)) << other;
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    ASSERT_TRUE(GetSecurityDescriptorControl(const_cast<BYTE*>(descriptor.data()), &control, &revision));
+    EXPECT_TRUE(control & SE_DACL_PROTECTED);  // nothing inherited from the installation folder
+    EXPECT_TRUE(onlyTrustedMayOpen(descriptor.data()));
+}
+
+// The locks the updaters take are machine-wide named mutexes: what the
+// system keeps of each, read back from the object, lets only the system and
+// administrators open it (no user can hold it, or a log line, still).
+TEST(UpdaterLocks, OnlySystemAndAdministratorsMayOpenThem) {
+    LockOutcome outcome = LockOutcome::Busy;
+    const std::string product = "qmtest-lock-" + std::to_string(GetCurrentProcessId());
+    HeldUpdaterLock held = takeUpdaterLock(product, 0, [] {}, outcome);
+    ASSERT_EQ(LockOutcome::Taken, outcome);
+    const UniqueKernelHandle updaterLock(OpenMutexA(READ_CONTROL, FALSE, updaterLockName(product).c_str()));
+    ASSERT_TRUE(updaterLock) << GetLastError();
+    {
+        const LogAppendLock line;
+    }
+    const UniqueKernelHandle logLock(OpenMutexA(READ_CONTROL, FALSE, kLogAppendLockName));
+    ASSERT_TRUE(logLock) << GetLastError();
+    EXPECT_STREQ(kUpdaterLockSecurity, kLogAppendLockSecurity);
+    for (HANDLE lock : {updaterLock.get(), logLock.get()}) {
+        const std::vector<BYTE> descriptor = securityOf(lock, SE_KERNEL_OBJECT);
+        EXPECT_EQ(kUpdaterLockSecurity, sddlOf(descriptor));
+        EXPECT_TRUE(onlyTrustedMayOpen(descriptor.data())) << sddlOf(descriptor);
+        EXPECT_EQ(0u, grantedTo(descriptor, WinBuiltinUsersSid));
+        EXPECT_EQ(0u, grantedTo(descriptor, WinWorldSid));
+        EXPECT_EQ(0u, grantedTo(descriptor, WinInteractiveSid));
+    }
+    EXPECT_TRUE(isUpdaterLockObject(updaterLock.get()));
+}
+
+// A lock another updater holds is waited for, and said; the wait ends when
+// it runs out or when a stop is asked for. A name another account took
+// first (any user may make a named object) is no updater's lock.
+TEST(UpdaterLocks, AreWaitedForBoundedAndAStopOrAnotherAccountsObjectEndsTheWait) {
+    const std::string product = "qmtest-lock-wait-" + std::to_string(GetCurrentProcessId());
+    LockOutcome outcome = LockOutcome::Busy;
+    HeldUpdaterLock first = takeUpdaterLock(product, 0, [] {}, outcome);
+    ASSERT_EQ(LockOutcome::Taken, outcome);
+    std::thread other([&] {
+        int told = 0;
+        LockOutcome second = LockOutcome::Taken;
+        const HeldUpdaterLock lock = takeUpdaterLock(product, 200, [&] { ++told; }, second);
+        EXPECT_EQ(LockOutcome::Busy, second);
+        EXPECT_FALSE(lock);
+        EXPECT_EQ(1, told);
+        requestUpdaterStop();
+        const HeldUpdaterLock stopped = takeUpdaterLock(product, INFINITE, [] {}, second);
+        EXPECT_EQ(LockOutcome::Stopped, second);
+        ResetEvent(updaterStopEvent());
+    });
+    other.join();
+    // Given up while another updater still has the mutex open (so it
+    // lives on): released, not only closed.
+    const UniqueKernelHandle waiter(OpenMutexA(SYNCHRONIZE, FALSE, updaterLockName(product).c_str()));
+    ASSERT_TRUE(waiter);
+    first = HeldUpdaterLock();
+    std::thread again([&] {
+        LockOutcome third = LockOutcome::Busy;
+        const HeldUpdaterLock lock = takeUpdaterLock(product, 0, [] {}, third);
+        EXPECT_EQ(LockOutcome::Taken, third);
+    });
+    again.join();
+
+    const std::string squatted = "qmtest-lock-squatted-" + std::to_string(GetCurrentProcessId());
+    SECURITY_ATTRIBUTES everyone = {sizeof everyone, nullptr, FALSE};
+    std::vector<BYTE> open = securityDescriptorOf("D:(A;;GA;;;WD)");
+    everyone.lpSecurityDescriptor = open.data();
+    const UniqueKernelHandle planted(CreateMutexA(&everyone, FALSE, updaterLockName(squatted).c_str()));
+    ASSERT_TRUE(planted);
+    const HeldUpdaterLock refused = takeUpdaterLock(squatted, 0, [] {}, outcome);
+    EXPECT_EQ(LockOutcome::NotOurs, outcome);
+    EXPECT_FALSE(refused);
+}
+
+// Any user may read the updaters' log. Neither the byte-range lock such a
+// reader can take, nor the log's own lock held by another process, holds a
+// writer still: every line is written.
+TEST_F(ProtectedLog, NoReaderHoldsALineStill) {
+    ASSERT_TRUE(setup());
+    logging::Logger* logger = logging::Logger::getLogger();
+    logger->warn("before the reader");
+    const UniqueFileHandle reader = takeAReadersLock(log());
+    ASSERT_TRUE(reader);
+    logger->warn("beside the reader's lock");
+    HANDLE taken = nullptr;
+    std::thread holder([&] {
+        taken = OpenMutexA(SYNCHRONIZE, FALSE, kLogAppendLockName);
+        WaitForSingleObject(taken, INFINITE);
+    });
+    holder.join();  // its thread ended holding the lock: abandoned, so free again
+    const UniqueKernelHandle abandoned(taken);
+    logger->warn("after an abandoned lock");
+    const std::string text = readWholeFile(log());
+    for (const char* line : {"|WARN|before the reader\n", "|WARN|beside the reader's lock\n",
+                             "|WARN|after an abandoned lock\n"})
+        EXPECT_NE(std::string::npos, text.find(line)) << line << text;
+}
 
 }  // namespace
