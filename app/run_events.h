@@ -15,7 +15,17 @@ class QMLoopDelegate;
 }
 
 struct RunEvent {
-    enum Kind { ProductReset, ProductQuit, ProductStopped, CheckDone, StopDone, OwnerReset, Close, CheckWaitEnded };
+    enum Kind {
+        ProductReset,
+        ProductQuit,
+        ProductStopped,
+        CheckDone,
+        StopDone,
+        OwnerReset,
+        Close,
+        CheckWaitEnded,
+        SessionEnded,
+    };
     Kind kind;
     std::string text{};  // ProductReset, OwnerReset
     unsigned check = 0;  // CheckDone

@@ -203,6 +203,10 @@ void takeEvent(HWND window, const RunEvent& event) {
     case RunEvent::Close:
         takeClose(window);
         break;
+    case RunEvent::SessionEnded:
+        // The session ended inside a product call and left the process to us.
+        runSteps(window, lifecycle.sessionEnding());
+        break;
     case RunEvent::CheckWaitEnded: {
         const Lifecycle::Steps steps = lifecycle.checkWaitEnded();
         if (!steps.empty())
@@ -288,7 +292,9 @@ void onEndSession(HWND window, bool ending) {
         return;
     debugLog(kLogInfo, "The session ends");
     if (productCallDepth() > 0) {
+        // Stopped once the call has returned, if the session leaves the process that long.
         debugLog(kLogWarning, "The session ends inside a call into the product: it cannot be stopped");
+        queueRunEvent({RunEvent::SessionEnded});
     } else {
         runSteps(window, lifecycle.sessionEnding());
         if (!waitForProductStop(kSessionEndStopBoundMs))

@@ -392,4 +392,35 @@ TEST(HostSession, TheEndOfTheSessionStopsTheProductAndTellsTheOwner) {
     EXPECT_EQ((std::vector<int32_t>{6, 1, 9, 0}), owner.states()) << log;
 }
 
+// The session ends while a call of the product pumps: the product is not
+// stopped under its call, the owner hears the run's end at once, and the
+// stop follows the call (when the session leaves the process that long).
+TEST(HostSession, TheEndOfTheSessionInsideAProductCallStopsItOnceTheCallReturned) {
+    HostFixture host("e2esessionendcall");
+    OwnerWindow owner;
+    const std::string gateName = "qmtp-sessioncall-" + std::to_string(GetCurrentProcessId());
+    UniqueKernelHandle gate(CreateEventA(nullptr, TRUE, FALSE, gateName.c_str()));
+    ASSERT_TRUE(gate);
+    ScopedEnvironment product({{"QMTP_ON_START", "ready"}, {"QMTP_ON_KEY", "hold=" + gateName + ";ready"}});
+    LineWatch watch;
+    auto running = startWatched(host, "-owner " + owner.handleText() + " -log_flags IWE", watch);
+    HWND window = host.waitForWindow();
+    ASSERT_NE(nullptr, window);
+    ASSERT_TRUE(watch.waitForLines("T|delegate ready", 1, 60000));
+    PostMessageW(window, WM_KEYDOWN, 'K', 0);
+    ASSERT_TRUE(watch.waitForLines("T|hold " + gateName + " begins", 1, 60000));
+    SendMessageW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+    EXPECT_EQ((std::vector<int32_t>{6, 1, 0}), owner.states());
+    SetEvent(gate.get());
+    const DebugRun run = running.get();
+    const std::string log = allLines(run);
+    EXPECT_EQ(0u, run.exitCode) << log;
+    for (const DebugFault& fault : run.faults)
+        ADD_FAILURE() << fault.describe();
+    EXPECT_TRUE(run.hasLine("W|The session ends inside a call into the product: it cannot be stopped\n")) << log;
+    EXPECT_EQ("", orderMismatch(productLines(run), {"qmWinEvent returns", "qmStop"})) << log;
+    EXPECT_TRUE(productSaidLines(run, "outside run").empty()) << log;
+    EXPECT_EQ((std::vector<int32_t>{6, 1, 0}), owner.states()) << log;
+}
+
 }  // namespace
