@@ -2,10 +2,10 @@
 // The run's lifecycle: one state machine, owned by the main thread. It alone
 // decides whether the product may be called now (only while it is Started),
 // and every request of the owner, the user and the product becomes one of
-// its events with an explicit answer. The workers (close, reset) only do the
-// blocking product work and report back by message; the main thread feeds
-// each event to the machine and carries out the steps it answers with. No
-// other thread reads or changes it.
+// its events with an explicit answer. The main thread feeds it one event at
+// a time, never while a product call is on its stack, and carries out the
+// steps it answers with; the stop worker only calls qmStop. No other thread
+// reads or changes it.
 //
 // Portable (no Win32): the table test drives it natively.
 #include <string>
@@ -15,32 +15,36 @@ enum class LifecyclePhase {
     Checking,   // the update check runs, with the library loaded for it: no product yet
     Starting,   // the check is evaluated and the product initialised and started (until qmStart returned)
     Started,    // qmStart returned and no stop began: the one phase in which the product is called
-    Resetting,  // the reset worker stops the product, reloads it and starts its check
-    Closing,    // the close worker stops the product; the window goes when it is done
+    Stopped,    // the product said it stopped on its own: nothing is called but qmStop at the close
+    Resetting,  // the stop worker stops the product; then it is loaded again with new parameters
+    Closing,    // the stop worker stops the product; the window goes when it is done
     Ended,      // nothing is called or started any more: the main loop ends with exitCode()
 };
 
 // What the main thread does next, in order.
 enum class LifecycleStep {
-    StartResetWorker,       // with resetText(); the product's stop is handed to it
+    StopProduct,            // the stop begins: the delegate is no longer active, qmStop runs on the stop worker
+    RestartProduct,         // with `text`: new parameters, the library loaded again and its check started
     EvaluateCheck,          // the check it waited for is done: the update outcome, the product start
     IgnoreStaleCheck,       // logged at Warning level: a completion of another (or no) check
-    PassOwnerReset,         // qmReset with ownerResetText(), held for the product that now started
+    PassOwnerReset,         // qmReset with `text`, a copy no later doReset changes
     AskCanClose,            // the product may refuse; then closeAccepted()
-    StartCloseWorker,       // qmStop on the close worker
     AwaitCheckBeforeClose,  // a close waits for the running check: start its bound (checkWaitEnded)
     ReleaseCheck,           // the awaited check is done during a close: collect and release it only
-    DestroyWindow,          // at once, without stopping anything
-    Quit,                   // the main loop ends with exitCode()
+    DestroyWindow,          // without stopping anything (the product stopped, or never started)
+    Quit,                   // the run has ended with exitCode(): the main loop ends
+    DropOwnerReset,         // logged at Warning level: a held doReset with `text` the run will not pass on
+    DropReset,              // logged at Warning level: a waiting reset to `text` the run will not start
 };
 
 struct LifecycleAction {
     LifecycleStep step;
     unsigned check = 0;    // EvaluateCheck, IgnoreStaleCheck, ReleaseCheck: the completion's check
     unsigned awaited = 0;  // IgnoreStaleCheck: the check awaited then (0: none)
+    std::string text{};    // RestartProduct, PassOwnerReset, DropOwnerReset, DropReset
 
     bool operator==(const LifecycleAction& other) const {
-        return step == other.step && check == other.check && awaited == other.awaited;
+        return step == other.step && check == other.check && awaited == other.awaited && text == other.text;
     }
 };
 
@@ -52,90 +56,92 @@ public:
     // and owner requests reach it only while this is true.
     bool productMayBeCalled() const { return phase_ == LifecyclePhase::Started; }
 
+    // Whether an owner's doReset would be refused now (answered 0).
+    bool refusesOwnerReset() const;
+
     // An owner's doReset. Passed to qmReset now while the product runs;
-    // held (the latest replaces an earlier one) while the check runs, the
-    // product starts or a reset runs, and handed to the product once its
-    // qmStart returned; refused (answered 0) once the host is closing.
+    // held (the latest replaces an earlier one) while the check runs or a
+    // reset runs, and handed to the product once its qmStart returned;
+    // refused once the host is closing or the product has stopped.
     enum class OwnerResetAnswer { PassNow, Held, ReplacesHeld, Refused };
-    OwnerResetAnswer ownerResetRequested(const std::string& text);
+    OwnerResetAnswer ownerResetRequested(const std::string& text, Steps& steps);
 
-    // A reset the running product asked for through its delegate (the
-    // caller passes by those of earlier starts). Starts the reset worker
-    // while the product runs, or lets it wait (a newer one replaces a
-    // waiting one) until the next product has started, or refuses it once
-    // the host is closing.
+    // A reset the running product asked for (its delegate was active when
+    // it asked). Stops the product while it runs, or lets it wait (a newer
+    // one replaces a waiting one) until the next product has started, or
+    // refuses it once the host is closing or the product has stopped.
     enum class ResetAnswer { Started, Waits, ReplacesWaiting, Refused };
-    ResetAnswer resetRequested(const std::string& text);
+    ResetAnswer resetRequested(const std::string& text, Steps& steps);
 
-    // The reset worker is done. `check` is the number of the update check
-    // its initialize started, 0 when the reset failed.
-    Steps resetFinished(unsigned check);
+    // The running product called productStopped on its own: it is called
+    // no more, but its qmStop when the window closes.
+    void productStoppedItself();
 
-    // Update check `check` is about to be handed to the product's
-    // qmUpdateSystem (start-up, on the main thread): its completion starts
-    // the product, once that call returned (the library is in use until
-    // then, also when the product completes the check inside it).
+    // The stop worker is done: qmStop returned. False when no stop was
+    // under way (the run ended meanwhile).
+    bool stopFinished(Steps& steps);
+    // RestartProduct is done: `check` is the update check it started, 0
+    // when the reset failed (told to the user).
+    Steps restartFinished(unsigned check);
+
+    // Update check `check` was handed to the product's qmUpdateSystem (or
+    // completed by the host itself): its completion starts the product.
     void checkStarted(unsigned check);
-    // qmUpdateSystem returned: a completion that came meanwhile is taken now.
-    Steps checkCallReturned();
-
-    // The update-check-done message of check `check` arrived.
+    // The completion of check `check` came.
     Steps checkDone(unsigned check);
 
-    // The evaluation started the product: its qmStart returned.
+    // The evaluation started the product: its qmStart returned. What waited
+    // for the start follows: a close, else a reset, else a held doReset.
     Steps productStarted();
     // The evaluation ended the run (an update outcome, a failed start).
     Steps endRun(int exitCode);
 
-    // WM_CLOSE: ask the product while it runs (AskCanClose), otherwise the
-    // close is accepted at once; nothing when a close is under way or
-    // remembered, or the run ended.
+    // WM_CLOSE, or the product's quit: ask the product while it runs
+    // (AskCanClose), otherwise the close is accepted at once; nothing when
+    // a close is under way or remembered, or the run ended.
     Steps closeRequested();
-    // The product let the close go ahead. While it runs, it is stopped on
-    // the close worker; during the check, the start or a reset the close is
-    // remembered (and a reset that waited is dropped): it follows the check
-    // (which is released, not evaluated) or the start.
+    // The close goes ahead. A product that runs (or stopped on its own) is
+    // stopped on the stop worker; during the check or a reset the close is
+    // remembered, and a held doReset or a waiting reset is dropped: it
+    // follows the check (which is released, not evaluated) or the product's
+    // stop (no new product is loaded).
     Steps closeAccepted();
     // The bound of AwaitCheckBeforeClose elapsed: the window goes without
     // waiting for the check any longer.
     Steps checkWaitEnded();
 
-    // The close worker is done. False when no close worker was expected (a
-    // forged message).
-    bool closeWorkerDone(Steps& steps);
-
-    // A worker thread could not be started: the work is not done and the
+    // The stop worker could not be started: the stop is not done and the
     // product runs on (a reset is dropped, the window of a close stays open).
     Steps workerNotStarted();
 
-    // The main loop ended, or the window went: nothing starts any more.
-    void runEnded();
+    // The session ends (log-off, shut-down): the run ends at once, and a
+    // product that runs is stopped (StopProduct); the caller waits for that
+    // stop, bounded, before the session takes the process.
+    Steps sessionEnding();
+
+    // The window went, or the main loop ended: nothing starts any more.
+    Steps runEnded();
 
     LifecyclePhase phase() const { return phase_; }
     bool ended() const { return phase_ == LifecyclePhase::Ended; }
     int exitCode() const { return exitCode_; }
-    // The text of the reset to start with StartResetWorker.
-    const std::string& resetText() const { return resetText_; }
-    // The text of the owner's doReset to pass with PassOwnerReset.
-    const std::string& ownerResetText() const { return ownerResetText_; }
     bool closeWaits() const { return closeWaits_; }
-    bool resetWaits() const { return resetWaits_; }
     // The check whose completion starts the product; 0 when none is awaited.
     unsigned awaitedCheck() const { return awaitedCheck_; }
 
 private:
     bool closing() const;
+    void dropWaiting(Steps& steps);
+    void end(int exitCode, Steps& steps);
     void takeCheck(unsigned check, Steps& steps);
-    void end(int exitCode);
 
     LifecyclePhase phase_ = LifecyclePhase::Checking;
     int exitCode_ = 0;
-    std::string resetText_;             // of the reset started last, or the one waiting
-    std::string ownerResetText_;        // of the owner's doReset held, or passed last
-    bool resetWaits_ = false;           // a product's request waits for the next start
-    bool ownerResetHeld_ = false;       // an owner's doReset waits for the next start
-    bool closeWaits_ = false;           // a close was accepted during the check, the start or a reset
+    std::string restartText_;     // of the reset under way
+    std::string waitingText_;     // of the product's reset that waits
+    std::string ownerResetText_;  // of the owner's doReset held
+    bool resetWaits_ = false;     // a product's request waits for the next start
+    bool ownerResetHeld_ = false; // an owner's doReset waits for the next start
+    bool closeWaits_ = false;     // a close was accepted during the check or a reset
     unsigned awaitedCheck_ = 0;
-    bool checkCalling_ = false;         // start-up's qmUpdateSystem has not returned yet
-    std::vector<unsigned> heldChecks_;  // completions that came while a reset ran or qmUpdateSystem did
 };

@@ -21,12 +21,11 @@ public:
         PostMessageA(mainWindow.load(), kShowCursorMessage, reinterpret_cast<WPARAM>(restoreAt), 0);
     }
 
-    // The main thread passes by a delegate that is no longer active.
-    void close(const void* from) override {
-        PostMessageA(mainWindow.load(), kPrivateMessage, kProductQuits, reinterpret_cast<LPARAM>(from));
+    void quit(const void* from) override { productRequest(from, ProductRequest::Quit); }
+    void reset(const void* from, const char* parameters) override {
+        productRequest(from, ProductRequest::Reset, parameters);
     }
-
-    void reset(const void* from, const char* parameters) override { requestReset(from, parameters); }
+    void stopped(const void* from) override { productRequest(from, ProductRequest::Stopped); }
 
     void setFullScreen(bool on) override {
         unsigned int ignoredWidth = 0;

@@ -69,7 +69,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
         application->applyParameters(startup);
     }
 
-    if (!registerMainWindowClass(*application) || !application->initialize()) {
+    if (!registerMainWindowClass(*application) || !startRun(*application)) {
         MessageBoxA(nullptr, "Unable to initialize application.\nProgram aborted.", "Error", MB_ICONERROR);
         return -1;
     }
@@ -78,18 +78,21 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     HACCEL accelerators = LoadAcceleratorsA(instance, MAKEINTRESOURCEA(application->menuId));
     registerRawMouseInput(mainWindow.load());
 
+    // The loop ends when the run has ended; a quit message only wakes it
+    // (one from elsewhere would unload a running product under its threads).
     BOOL lowMemory = FALSE;
     MSG message;
     for (;;) {
+        // Also what start-up's initialize left, and whatever a wake-up missed.
+        takeRunEvents(mainWindow.load());
+        if (runHasEnded())
+            break;
         const BOOL got = GetMessageW(&message, nullptr, 0, 0);
         if (got == -1)
             break;
         if (got == 0) {
-            // The run ends by its own quit message; one from elsewhere would
-            // unload a running product under its threads.
-            if (runHasEnded())
-                break;
-            debugLog(kLogWarning, "Ignored a quit message: the run has not ended");
+            if (!runHasEnded())
+                debugLog(kLogWarning, "Ignored a quit message: the run has not ended");
             continue;
         }
         if (!TranslateAcceleratorW(message.hwnd, accelerators, &message)) {

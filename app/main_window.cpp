@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "debug_log.h"
-#include "entry_points.h"
 #include "full_screen.h"
 #include "host_state.h"
 #include "qm_standalone.h"
@@ -40,7 +39,8 @@ void prepareForPenAndTouch(HWND window) {
 }  // namespace
 
 bool QMStandAlone::createWindow() {
-    bool fullScreen = queryEntryPoint(entryPoints.qmIsFullScreen, 0) > 0;
+    // No product is bound while the window is made: only "resolution" asks for full screen.
+    bool fullScreen = false;
     int x = -1;
     int y = -1;
 

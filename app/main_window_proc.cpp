@@ -128,7 +128,7 @@ void resizeProductAfterDpiChange(HWND window) {
 LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_NCCREATE:
-        beginRun();
+        beginRun(window);
         break;
     case WM_DESTROY:
         onDestroy();
@@ -144,6 +144,11 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         break;
     case WM_CLOSE:
         return onClose(window);
+    case WM_QUERYENDSESSION:
+        return TRUE;  // a viewer holds nothing a user must save: never in the way of a log-off
+    case WM_ENDSESSION:
+        onEndSession(window, wParam != FALSE);
+        return 0;
     case WM_ERASEBKGND:
         onEraseBackground(window, reinterpret_cast<HDC>(wParam));
         return 0;
@@ -194,7 +199,8 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
             onCheckWaitElapsed(window);
         break;
     case kPrivateMessage:
-        onLifecycleMessage(window, wParam, lParam);
+        if (wParam == kRunEventsWaiting)
+            takeRunEvents(window);
         break;
     case kHideCursorMessage:
         ShowCursor(FALSE);

@@ -23,7 +23,7 @@ QMStandAlone::~QMStandAlone() {
     reportState(kStateEnded);
 }
 
-void QMStandAlone::applyParameters(const qm::LaunchParameters& record) {
+void QMStandAlone::applyParameters(const qm::LaunchParameters& record, OwnerFromRecord owner) {
     const std::string oldProduct = params.product;
     params = record;
     if (const std::string* flags = params.findExtra("log_flags"))
@@ -31,7 +31,8 @@ void QMStandAlone::applyParameters(const qm::LaunchParameters& record) {
     if (oldProduct != params.product && mainWindow.load())
         debugLog(kLogError, "Unsupported runtime product change: %s -> %s", oldProduct.c_str(),
                  params.product.c_str());
-    ownerWindow.store(reinterpret_cast<HWND>(params.owner));
+    if (owner == OwnerFromRecord::Take)
+        ownerWindow.store(reinterpret_cast<HWND>(params.owner));
     params.positionTool.ownerNotify = &sendOwnerRecord;
     if (!mainWindow.load())
         buildWindowClassName(params.product, windowClassName);

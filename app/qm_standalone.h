@@ -24,20 +24,22 @@ public:
     QMStandAlone(const QMStandAlone&) = delete;
     QMStandAlone& operator=(const QMStandAlone&) = delete;
 
-    // Takes a parsed record over (a copy): log mask, owner window, the
-    // owner-notification function and, while there is no window yet, the
-    // window-class name follow it.
-    void applyParameters(const qm::LaunchParameters& record);
+    // Takes a parsed record over (a copy): log mask, the owner-notification
+    // function, the owner window unless kept, and, while there is no window
+    // yet, the window-class name follow it.
+    enum class OwnerFromRecord { Take, Keep };
+    void applyParameters(const qm::LaunchParameters& record, OwnerFromRecord owner = OwnerFromRecord::Take);
 
     // Registry configuration, staged folder, main window, update check.
     bool initialize();
     // Creates the hidden main window, or refreshes the size of the existing one.
     bool createWindow();
-    // Restarts the product with new parameters, on the reset worker: `stop`
-    // is the product's qmStop, which the main thread handed over when the
-    // product's stop began (it calls the product no more). False when
-    // initialize failed (told in its boxes and box 28): the run ends.
-    bool _reset(const char* text, qmStopFn stop);
+    // Starts the product again with new parameters, on the main thread once
+    // its qmStop has returned: the parameters, the library unloaded, and
+    // initialize with its update check. The owner window changes only when
+    // the text names one. False when initialize failed (told in its boxes
+    // and box 28): the run ends.
+    bool _reset(const char* text);
 
     // The application object stored in the window's user data, if any.
     static QMStandAlone* fromWindow(HWND window);

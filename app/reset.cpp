@@ -1,6 +1,7 @@
-// The reset's work, on the reset worker: new parameters, the product
-// stopped and unloaded, initialize again. When it starts, whether it waits
-// or is refused, and what follows it is the lifecycle's (run_lifecycle).
+// The reset's work, on the main thread once the product's qmStop has
+// returned: new parameters, the library unloaded, initialize again. When it
+// starts, whether it waits or is refused, and what follows it is the
+// lifecycle's (run_lifecycle).
 #include <windows.h>
 
 #include <string>
@@ -8,19 +9,21 @@
 #include "catalogue_box.h"
 #include "command_line.h"
 #include "debug_log.h"
-#include "entry_points.h"
 #include "host_state.h"
 #include "launch_platform.h"
 #include "launch_record.h"
 #include "message_catalogue.h"
-#include "product_library_loader.h"
 #include "qm_standalone.h"
 
-bool QMStandAlone::_reset(const char* text, qmStopFn stop) {
-    // The main thread starts no product and hands no record to one while a
-    // reset runs, so `params` is this worker's until it reports back.
+bool QMStandAlone::_reset(const char* text) {
     qm::LaunchParameters next = qm::carryOver(params);
+    // Whether the text names an owner of its own: only then does the owner
+    // change (an owner that took over with setOwner keeps the run).
+    next.owner = nullptr;
     qm::parseLaunchText(next, text, qm::windowsLaunchPlatform());
+    const bool namesOwner = next.owner != nullptr;
+    if (!namesOwner)
+        next.owner = params.owner;
 
     std::string description = "current:";
     qm::describe(params, description);
@@ -28,13 +31,9 @@ bool QMStandAlone::_reset(const char* text, qmStopFn stop) {
     qm::describe(next, description);
     debugLog(kLogInfo, "QMStandAlone::_reset:incompatible parameters: %s", description.c_str());
 
-    applyParameters(next);
+    applyParameters(next, namesOwner ? OwnerFromRecord::Take : OwnerFromRecord::Keep);
     debugLog(kLogDebug, "Reset: %s", text);
 
-    guardedProductCall([stop] {
-        if (stop)
-            stop();
-    });
     library.reset();
     if (initialize())
         return true;

@@ -1,8 +1,5 @@
 #include "run_lifecycle.h"
 
-#include <atomic>
-#include <deque>
-#include <mutex>
 #include <string>
 
 #include "debug_log.h"
@@ -10,147 +7,52 @@
 #include "host_state.h"
 #include "lifecycle.h"
 #include "loop_delegate_win32.h"
+#include "owner_messages.h"
 #include "private_messages.h"
+#include "product_stop.h"
 #include "qm_standalone.h"
+#include "run_events.h"
 #include "update_check.h"
 #include "update_outcome.h"
-#include "worker_thread.h"
 
 namespace {
 
-// The run's phase and the facts beside it. Main thread only.
+// The run's phase and the facts beside it. Main thread only, as the rest.
 Lifecycle lifecycle;
-
-// Reset requests of any thread, oldest first, until the main thread takes them.
-struct ResetRequest {
-    const void* from;  // the delegate that asked; compared, never used
-    std::string text;
-};
-std::mutex requestsMutex;
-std::deque<ResetRequest> resetRequests;
-bool runEnded = false;  // guarded by requestsMutex: no request is taken any more
-
-// A worker's result, written by the worker before it reports back; the
-// main thread reads it only once `finished` says so, so a forged report
-// (any process can post our private messages) finds nothing to take.
-struct ResetWork {
-    WorkerThread thread;
-    std::atomic<bool> finished{false};
-    unsigned check = 0;  // the check its initialize started, 0 when the reset failed
-};
-struct CloseWork {
-    WorkerThread thread;
-    std::atomic<bool> finished{false};
-};
-ResetWork resetWork;
-CloseWork closeWork;
-
-void complainFromWorker(const char* what) {
-    debugLog(kLogError, "Exception on a worker thread: %s", what);
-}
-
-// Runs `report` when it goes out of scope, however the job ends.
-template <typename Report>
-struct ReportAtEnd {
-    Report report;
-    ~ReportAtEnd() { report(); }
-};
-template <typename Report>
-ReportAtEnd<Report> reportAtEnd(Report report) {
-    return {report};
-}
-
-bool onMainThread() {
-    return GetWindowThreadProcessId(mainWindow.load(), nullptr) == GetCurrentThreadId();
-}
+// An event is being taken (or start-up's initialize runs): what comes
+// meanwhile waits its turn.
+bool takingEvents = false;
+// When the close's wait for the check may end; an earlier WM_TIMER was not ours.
+ULONGLONG checkWaitDeadline = 0;
 
 void runSteps(HWND window, const Lifecycle::Steps& steps);
 
-// The stop begins here, on the main thread, before any worker is asked:
-// the gate is closed (the phase left Started), the running product's
-// delegate is no longer active, and the worker gets the qmStop to call.
-struct ProductStop {
-    qm::QMLoopDelegate* delegate;
-    qmStopFn stop;
-};
-ProductStop beginProductStop() {
-    return {activeDelegate.exchange(nullptr), entryPoints.qmStop.load()};
+// Once the call that started a check has returned: its completion is taken
+// from here on, in its turn.
+void logCheckAwaited() {
+    debugLog(kLogDebug, "Update check %u: its completion is awaited", lifecycle.awaitedCheck());
 }
 
-// The worker could not be made: the product runs on as before.
-void productStopNotStarted(HWND window, const ProductStop& stop) {
-    activeDelegate.store(stop.delegate);
+// The stop begins here, with no product call on this thread's stack: the
+// running product's requests stop counting, and the stop worker calls
+// qmStop while this thread goes on dispatching the window's messages.
+void stopProduct(HWND window) {
+    qm::QMLoopDelegate* delegate = endProductRequests();
+    if (startProductStop(entryPoints.qmStop.load()))
+        return;
+    debugLog(kLogError, lifecycle.phase() == LifecyclePhase::Resetting
+                            ? "Unable to spawn reset thread: the reset is dropped"
+                            : "Unable to spawn close thread: the window stays open");
+    activeDelegate.store(delegate);
     runSteps(window, lifecycle.workerNotStarted());
 }
 
-void startResetWorker(HWND window) {
+void restartProduct(HWND window, const std::string& text) {
     QMStandAlone* application = QMStandAlone::fromWindow(window);
-    const std::string text = lifecycle.resetText();
-    const ProductStop stop = beginProductStop();
-    resetWork.thread.join();
-    resetWork.finished = false;
-    const bool started = application && resetWork.thread.start(
-        [application, window, text, stop] {
-            resetWork.check = 0;
-            auto report = reportAtEnd([window] {
-                resetWork.finished = true;
-                if (!PostMessageA(window, kPrivateMessage, kResetDone, 0))
-                    debugLog(kLogError, "Unable to report the end of the reset (err %d)",
-                             static_cast<int>(GetLastError()));
-            });
-            if (application->_reset(text.c_str(), stop.stop))
-                resetWork.check = lastStartedUpdateCheck();
-        },
-        &complainFromWorker);
-    if (!started) {
-        debugLog(kLogError, "Unable to spawn reset thread: the reset is dropped");
-        productStopNotStarted(window, stop);
-    }
-}
-
-void startCloseWorker(HWND window) {
-    const ProductStop stop = beginProductStop();
-    closeWork.thread.join();
-    closeWork.finished = false;
-    const bool started = closeWork.thread.start(
-        [window, stop] {
-            // Sent, not posted: the window and its messages stay alive until
-            // the main thread has taken the answer.
-            auto report = reportAtEnd([window] {
-                closeWork.finished = true;
-                SendMessageA(window, kPrivateMessage, kCloseWorkerDone, reinterpret_cast<LPARAM>(&closeWork));
-            });
-            guardedProductCall([&] {
-                if (stop.stop)
-                    stop.stop();
-            });
-        },
-        &complainFromWorker);
-    if (!started) {
-        debugLog(kLogError, "Unable to spawn close thread: the window stays open");
-        productStopNotStarted(window, stop);
-    }
-}
-
-// A close that the lifecycle remembers is said once, when it is accepted.
-void logCloseRemembered(LifecyclePhase before, bool rememberedBefore) {
-    if (rememberedBefore || !lifecycle.closeWaits())
-        return;
-    if (before == LifecyclePhase::Resetting)
-        debugLog(kLogInfo, "Close accepted: it follows when the product has restarted");
-    else if (before == LifecyclePhase::Starting)
-        debugLog(kLogInfo, "Close accepted: it follows when the product has started");
-}
-
-void closeAccepted(HWND window) {
-    const LifecyclePhase before = lifecycle.phase();
-    const bool rememberedBefore = lifecycle.closeWaits();
-    runSteps(window, lifecycle.closeAccepted());
-    logCloseRemembered(before, rememberedBefore);
-}
-
-void passOwnerReset() {
-    callEntryPoint(entryPoints.qmReset, lifecycle.ownerResetText().c_str());
+    const bool restarted = application && application->_reset(text.c_str());
+    runSteps(window, lifecycle.restartFinished(restarted ? lastStartedUpdateCheck() : 0));
+    if (lifecycle.awaitedCheck() != 0)
+        logCheckAwaited();
 }
 
 void evaluateCheck(HWND window) {
@@ -163,32 +65,39 @@ void evaluateCheck(HWND window) {
     runSteps(window, result.productStarted ? lifecycle.productStarted() : lifecycle.endRun(result.exitCode));
 }
 
+void askCanClose(HWND window) {
+    if (askProductLoop(true, [](qm::QMLoopDelegate& delegate) { return delegate.canClose(); }))
+        runSteps(window, lifecycle.closeAccepted());
+}
+
 void runSteps(HWND window, const Lifecycle::Steps& steps) {
     for (const LifecycleAction& action : steps) {
         switch (action.step) {
-        case LifecycleStep::StartResetWorker:
-            startResetWorker(window);
+        case LifecycleStep::StopProduct:
+            stopProduct(window);
+            break;
+        case LifecycleStep::RestartProduct:
+            restartProduct(window, action.text);
             break;
         case LifecycleStep::EvaluateCheck:
             evaluateCheck(window);
             break;
         case LifecycleStep::IgnoreStaleCheck:
             if (action.awaited == 0)
-                debugLog(kLogWarning, "Ignored an update-check message with no check pending");
+                debugLog(kLogWarning, "Ignored an update-check completion with no check pending");
             else
-                debugLog(kLogWarning, "Ignored an update-check message of another check (%u, awaiting %u)",
+                debugLog(kLogWarning, "Ignored an update-check completion of another check (%u, awaiting %u)",
                          action.check, action.awaited);
             break;
         case LifecycleStep::PassOwnerReset:
-            passOwnerReset();
+            callEntryPoint(entryPoints.qmReset, action.text.c_str());
             break;
         case LifecycleStep::AskCanClose:
-            break;  // asked by onClose itself
-        case LifecycleStep::StartCloseWorker:
-            startCloseWorker(window);
+            askCanClose(window);
             break;
         case LifecycleStep::AwaitCheckBeforeClose:
             debugLog(kLogInfo, "Close accepted: it follows when the update check is done");
+            checkWaitDeadline = GetTickCount64() + kCheckWaitBoundMs;
             SetTimer(window, kCheckWaitTimer, kCheckWaitBoundMs, nullptr);
             break;
         case LifecycleStep::ReleaseCheck:
@@ -200,204 +109,227 @@ void runSteps(HWND window, const Lifecycle::Steps& steps) {
             DestroyWindow(window);
             break;
         case LifecycleStep::Quit:
-            PostQuitMessage(lifecycle.exitCode());
+            PostQuitMessage(lifecycle.exitCode());  // wakes the main loop, which sees the run ended
+            break;
+        case LifecycleStep::DropOwnerReset:
+            debugLog(kLogWarning, "doReset dropped: the run does not start the product again: %s",
+                     action.text.c_str());
+            break;
+        case LifecycleStep::DropReset:
+            debugLog(kLogWarning, "Reset dropped: the run does not start the product again: %s",
+                     action.text.c_str());
             break;
         }
     }
 }
 
-void takeResetRequests(HWND window) {
-    std::deque<ResetRequest> requests;
-    {
-        std::lock_guard<std::mutex> lock(requestsMutex);
-        requests.swap(resetRequests);
-    }
-    // Only the product that runs (or is being started) asks for a reset:
-    // one whose stop began, or of an earlier start, changes nothing. The
-    // stop begins here on this thread, so every request taken now was made
-    // before it, and the first may start a reset that the others wait for.
-    const void* running = activeDelegate.load();
-    for (const ResetRequest& request : requests) {
-        if (!request.from || request.from != running) {
-            debugLog(kLogWarning, "Ignored a reset asked for by a product that no longer runs");
-            continue;
-        }
-        switch (lifecycle.resetRequested(request.text)) {
-        case Lifecycle::ResetAnswer::Started:
-            startResetWorker(window);
-            break;
-        case Lifecycle::ResetAnswer::ReplacesWaiting:
-            debugLog(kLogInfo, "Reset: a newer request replaces the waiting one");
-            debugLog(kLogInfo, "Reset waits for the next start: %s", request.text.c_str());
-            break;
-        case Lifecycle::ResetAnswer::Waits:
-            debugLog(kLogInfo, "Reset waits for the next start: %s", request.text.c_str());
-            break;
-        case Lifecycle::ResetAnswer::Refused:
-            debugLog(kLogWarning, "Reset refused: the host is closing");
-            break;
-        }
-    }
+const char* refusalReason() {
+    return lifecycle.phase() == LifecyclePhase::Stopped ? "the product has stopped" : "the host is closing";
 }
 
-// Once the call that started a check has returned: whether the check's own
-// completion is still to come (nothing of the product happens until then).
-void logCheckAwaited() {
-    if (lifecycle.phase() == LifecyclePhase::Checking && lifecycle.awaitedCheck() != 0)
-        debugLog(kLogDebug, "Update check %u: its completion is awaited", lifecycle.awaitedCheck());
-}
-
-void onResetDone(HWND window) {
-    if (!resetWork.finished.exchange(false)) {
-        debugLog(kLogWarning, "Ignored a reset confirmation that no reset worker sent");
-        return;
-    }
-    resetWork.thread.join();  // it only had to return
-    runSteps(window, lifecycle.resetFinished(resetWork.check));
-    logCheckAwaited();
-}
-
-void onCloseWorkerDone(HWND window, LPARAM lParam) {
-    // The worker waits in SendMessage for this answer: it is not joined here.
-    if (lParam != reinterpret_cast<LPARAM>(&closeWork) || !closeWork.finished.exchange(false)) {
-        debugLog(kLogWarning, "Ignored a close confirmation that this process did not ask for (%p)",
-                 reinterpret_cast<void*>(lParam));
-        return;
-    }
+void takeProductReset(HWND window, const std::string& text) {
     Lifecycle::Steps steps;
-    if (lifecycle.closeWorkerDone(steps))
+    switch (lifecycle.resetRequested(text, steps)) {
+    case Lifecycle::ResetAnswer::Started:
+        break;
+    case Lifecycle::ResetAnswer::ReplacesWaiting:
+        debugLog(kLogInfo, "Reset: a newer request replaces the waiting one");
+        debugLog(kLogInfo, "Reset waits for the next start: %s", text.c_str());
+        break;
+    case Lifecycle::ResetAnswer::Waits:
+        debugLog(kLogInfo, "Reset waits for the next start: %s", text.c_str());
+        break;
+    case Lifecycle::ResetAnswer::Refused:
+        debugLog(kLogWarning, "Reset refused: %s", refusalReason());
+        break;
+    }
+    runSteps(window, steps);
+}
+
+void takeOwnerReset(HWND window, const std::string& text) {
+    Lifecycle::Steps steps;
+    switch (lifecycle.ownerResetRequested(text, steps)) {
+    case Lifecycle::OwnerResetAnswer::PassNow:
+        break;
+    case Lifecycle::OwnerResetAnswer::Held:
+    case Lifecycle::OwnerResetAnswer::ReplacesHeld:
+        // The latest replaces a held one: the product gets it once it has started.
+        debugLog(kLogInfo, "doReset held for the next product: %s", text.c_str());
+        break;
+    case Lifecycle::OwnerResetAnswer::Refused:
+        // Answered 1 when it came; an event taken before it ended the chance.
+        debugLog(kLogWarning, "doReset dropped: %s: %s", refusalReason(), text.c_str());
+        break;
+    }
+    runSteps(window, steps);
+}
+
+// A close that the lifecycle remembers is said once, when it is accepted.
+void takeClose(HWND window) {
+    const LifecyclePhase before = lifecycle.phase();
+    const bool rememberedBefore = lifecycle.closeWaits();
+    runSteps(window, lifecycle.closeRequested());
+    if (!rememberedBefore && lifecycle.closeWaits() && before == LifecyclePhase::Resetting)
+        debugLog(kLogInfo, "Close accepted: it follows when the product has stopped");
+}
+
+void takeEvent(HWND window, const RunEvent& event) {
+    switch (event.kind) {
+    case RunEvent::ProductReset:
+        takeProductReset(window, event.text);
+        break;
+    case RunEvent::ProductQuit:
+        reportState(kStateQuitting);
+        takeClose(window);
+        break;
+    case RunEvent::ProductStopped:
+        if (lifecycle.productMayBeCalled())
+            debugLog(kLogInfo, "The product stopped on its own: it is called no more but for its qmStop");
+        lifecycle.productStoppedItself();
+        break;
+    case RunEvent::CheckDone:
+        runSteps(window, lifecycle.checkDone(event.check));
+        break;
+    case RunEvent::StopDone: {
+        joinProductStop();
+        Lifecycle::Steps steps;
+        if (lifecycle.stopFinished(steps))
+            runSteps(window, steps);
+        break;
+    }
+    case RunEvent::OwnerReset:
+        takeOwnerReset(window, event.text);
+        break;
+    case RunEvent::Close:
+        takeClose(window);
+        break;
+    case RunEvent::SessionEnded:
+        // The session ended inside a product call and left the process to us.
+        runSteps(window, lifecycle.sessionEnding());
+        break;
+    case RunEvent::CheckWaitEnded: {
+        const Lifecycle::Steps steps = lifecycle.checkWaitEnded();
+        if (!steps.empty())
+            debugLog(kLogWarning, "Close: the update check is not done in time; the window goes without it");
         runSteps(window, steps);
+        break;
+    }
+    }
 }
 
-void onProductQuits(HWND window, LPARAM from) {
-    if (from == 0 || from != reinterpret_cast<LPARAM>(activeDelegate.load())) {
-        debugLog(kLogWarning, "Ignored a quit asked for by a product that no longer runs");
-        return;
-    }
-    onClose(window);
+// Whatever a product's pump let through waits for the outermost call's end.
+void afterOutermostProductCall() {
+    if (!takingEvents && runEventsWait())
+        wakeRunWindow();
 }
 
-// Waits for `thread` to end, dispatching the main thread's messages meanwhile.
-void waitPumping(const WorkerThread& thread) {
-    while (thread.running()) {
-        const HANDLE handle = thread.handle();
-        MsgWaitForMultipleObjects(1, &handle, FALSE, INFINITE, QS_ALLINPUT);
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
-    }
+// An event of the window's own messages: in its turn, after those queued before.
+bool queueAndTake(HWND window, RunEvent event) {
+    if (!queueRunEvent(std::move(event)))
+        return false;
+    takeRunEvents(window);
+    return true;
 }
 
 }  // namespace
 
-void beginRun() {
+void beginRun(HWND window) {
     lifecycle = Lifecycle();
-    std::lock_guard<std::mutex> lock(requestsMutex);
-    resetRequests.clear();
-    runEnded = false;
+    watchProductCalls(&afterOutermostProductCall);
+    openRunEvents(window);
 }
 
 bool productMayBeCalled() {
     return lifecycle.productMayBeCalled();
 }
 
+bool startRun(QMStandAlone& application) {
+    takingEvents = true;
+    const bool started = application.initialize();
+    takingEvents = false;
+    if (started)
+        awaitUpdateCheck();
+    return started;
+}
+
 void awaitUpdateCheck() {
-    if (onMainThread())
-        lifecycle.checkStarted(lastStartedUpdateCheck());
+    lifecycle.checkStarted(lastStartedUpdateCheck());
+    logCheckAwaited();
 }
 
-void updateCheckCallReturned() {
-    if (onMainThread())
-        PostMessageA(mainWindow.load(), kPrivateMessage, kUpdateCheckCallReturned, 0);
+void productRequest(const void* from, ProductRequest request, const char* text) {
+    static const RunEvent::Kind kinds[] = {RunEvent::ProductReset, RunEvent::ProductQuit, RunEvent::ProductStopped};
+    if (queueProductRequest(from, {kinds[static_cast<int>(request)], text ? text : ""}))
+        return;
+    // Asked for after its stop began, or by an earlier start; a stopped
+    // product that says so once more changes nothing.
+    if (request == ProductRequest::Reset)
+        debugLog(kLogWarning, "Ignored a reset asked for by a product that no longer runs");
+    else if (request == ProductRequest::Quit)
+        debugLog(kLogWarning, "Ignored a quit asked for by a product that no longer runs");
 }
 
-void requestReset(const void* from, const char* text) {
-    {
-        std::lock_guard<std::mutex> lock(requestsMutex);
-        if (runEnded) {
-            debugLog(kLogWarning, "Reset refused: the host is closing");
-            return;
-        }
-        resetRequests.push_back({from, text ? text : ""});
+void updateCheckCompleted(unsigned check) {
+    if (!queueRunEvent({RunEvent::CheckDone, std::string(), check}))
+        debugLog(kLogWarning, "Ignored an update-check completion after the run ended");
+}
+
+LRESULT onOwnerReset(HWND window, const char* text) {
+    if (lifecycle.refusesOwnerReset()) {
+        debugLog(kLogWarning, "doReset refused: %s", refusalReason());
+        return 0;
     }
-    if (!PostMessageA(mainWindow.load(), kPrivateMessage, kResetRequested, 0))
-        debugLog(kLogError, "Unable to hand the reset to the main window (err %d)", static_cast<int>(GetLastError()));
-}
-
-LRESULT onOwnerReset(HWND, const char* text) {
-    switch (lifecycle.ownerResetRequested(text)) {
-    case Lifecycle::OwnerResetAnswer::PassNow:
-        passOwnerReset();
-        return 1;
-    case Lifecycle::OwnerResetAnswer::Held:
-    case Lifecycle::OwnerResetAnswer::ReplacesHeld:
-        // The latest replaces a held one: the product gets it once it has started.
-        debugLog(kLogInfo, "doReset held for the next product: %s", text);
-        return 1;
-    case Lifecycle::OwnerResetAnswer::Refused:
-        break;
-    }
-    debugLog(kLogWarning, "doReset refused: the host is closing");
-    return 0;
+    return queueAndTake(window, {RunEvent::OwnerReset, text}) ? 1 : 0;
 }
 
 LRESULT onClose(HWND window) {
-    const LifecyclePhase before = lifecycle.phase();
-    const bool rememberedBefore = lifecycle.closeWaits();
-    const Lifecycle::Steps steps = lifecycle.closeRequested();
-    if (steps.size() == 1 && steps.front().step == LifecycleStep::AskCanClose) {
-        if (askProductLoop(true, [](qm::QMLoopDelegate& delegate) { return delegate.canClose(); }))
-            closeAccepted(window);
-        return 0;
-    }
-    runSteps(window, steps);
-    logCloseRemembered(before, rememberedBefore);
+    queueAndTake(window, {RunEvent::Close});
     return 0;
 }
 
+void onEndSession(HWND window, bool ending) {
+    if (!ending)
+        return;
+    debugLog(kLogInfo, "The session ends");
+    if (productCallDepth() > 0) {
+        // Stopped once the call has returned, if the session leaves the process that long.
+        debugLog(kLogWarning, "The session ends inside a call into the product: it cannot be stopped");
+        queueRunEvent({RunEvent::SessionEnded});
+    } else {
+        runSteps(window, lifecycle.sessionEnding());
+        if (!waitForProductStop(kSessionEndStopBoundMs))
+            debugLog(kLogWarning, "The session ends before the product's qmStop returned");
+    }
+    // The run's last report; the owner hears nothing after it.
+    reportState(kStateEnded);
+    ownerWindow.store(nullptr);
+}
+
 void onDestroy() {
-    lifecycle.runEnded();
+    runSteps(runEventsWindow(), lifecycle.runEnded());
     PostQuitMessage(lifecycle.exitCode());
 }
 
-void onLifecycleMessage(HWND window, WPARAM code, LPARAM lParam) {
-    switch (code) {
-    case kUpdateCheckDone:
-        // Only the host's own window evaluates checks.
-        if (QMStandAlone::fromWindow(window))
-            runSteps(window, lifecycle.checkDone(static_cast<unsigned>(lParam)));
-        break;
-    case kUpdateCheckCallReturned:
-        if (QMStandAlone::fromWindow(window)) {
-            runSteps(window, lifecycle.checkCallReturned());
-            logCheckAwaited();
-        }
-        break;
-    case kResetRequested:
-        takeResetRequests(window);
-        break;
-    case kResetDone:
-        onResetDone(window);
-        break;
-    case kCloseWorkerDone:
-        onCloseWorkerDone(window, lParam);
-        break;
-    case kProductQuits:
-        onProductQuits(window, lParam);
-        break;
-    default:
-        break;
+void takeRunEvents(HWND window) {
+    if (productCallDepth() > 0) {
+        debugLog(kLogDebug, "Held until the product's call returns: the run's events");
+        return;
     }
+    if (takingEvents)
+        return;
+    takingEvents = true;
+    RunEvent event;
+    while (takeRunEvent(event))
+        takeEvent(window, event);
+    takingEvents = false;
 }
 
 void onCheckWaitElapsed(HWND window) {
+    // Any process may post a WM_TIMER: only the bound's own end counts.
+    if (GetTickCount64() < checkWaitDeadline)
+        return;
     KillTimer(window, kCheckWaitTimer);
-    const Lifecycle::Steps steps = lifecycle.checkWaitEnded();
-    if (!steps.empty())
-        debugLog(kLogWarning, "Close: the update check is not done in time; the window goes without it");
-    runSteps(window, steps);
+    queueAndTake(window, {RunEvent::CheckWaitEnded});
 }
 
 bool runHasEnded() {
@@ -409,28 +341,21 @@ int runExitCode() {
 }
 
 void endRun() {
-    size_t untaken = 0;
-    {
-        std::lock_guard<std::mutex> lock(requestsMutex);
-        runEnded = true;
-        untaken = resetRequests.size();
-        resetRequests.clear();
+    // Asked for while the window went.
+    for (const RunEvent& event : closeRunEvents()) {
+        if (event.kind == RunEvent::ProductReset)
+            debugLog(kLogWarning, "Reset refused: the host is closing");
+        else if (event.kind == RunEvent::OwnerReset)
+            debugLog(kLogWarning, "doReset dropped: the host is closing: %s", event.text.c_str());
     }
-    // Asked for while the window went (their message went with it).
-    for (size_t i = 0; i < untaken; ++i)
-        debugLog(kLogWarning, "Reset refused: the host is closing");
-    lifecycle.runEnded();
-    waitPumping(resetWork.thread);
-    waitPumping(closeWork.thread);
-    resetWork.thread.join();
-    closeWork.thread.join();
+    runSteps(runEventsWindow(), lifecycle.runEnded());
+    finishProductStop();
 }
 
 void startRunForTest() {
     if (lifecycle.phase() == LifecyclePhase::Checking) {
         lifecycle.checkStarted(1);
-        lifecycle.checkCallReturned();
         lifecycle.checkDone(1);
     }
-    runSteps(mainWindow.load(), lifecycle.productStarted());
+    runSteps(runEventsWindow(), lifecycle.productStarted());
 }

@@ -9,11 +9,9 @@
 #include "host_state.h"
 #include "message_catalogue.h"
 #include "owner_messages.h"
-#include "private_messages.h"
 #include "product_library_loader.h"
 #include "qm_standalone.h"
 #include "registry_config.h"
-#include "run_lifecycle.h"
 #include "staged_library.h"
 #include "update_check.h"
 
@@ -67,11 +65,10 @@ bool QMStandAlone::initialize() {
     InvalidateRect(window, nullptr, TRUE);
     debugLog(kLogDebug, "QMStandAlone::initialize:window %ux%u", width, height);
 
-    // Awaited before the product has it, and taken once qmUpdateSystem has
-    // returned: the product may complete it inside that call (and pump
+    // Its completion is taken by the main thread once initialize has
+    // returned: the product may complete it inside qmUpdateSystem (and pump
     // messages there).
     const QMUpdateCheckDoneFn checkDone = expectUpdateCheckDone();
-    awaitUpdateCheck();
     if (!checkDone) {
         debugLog(kLogError, "No update-check completion is free: the check is skipped");
         completeUpdateCheckNow();
@@ -98,6 +95,5 @@ bool QMStandAlone::initialize() {
             checkDone();
         }
     }
-    updateCheckCallReturned();
     return true;
 }

@@ -7,25 +7,20 @@
 #include <utility>
 
 #include "debug_log.h"
-#include "host_state.h"
-#include "private_messages.h"
+#include "run_lifecycle.h"
 
 namespace {
 
-// Each update check gets a completion function of its own, which posts the
-// number of that check: a product only gets a function, so this is what
+// Each update check gets a completion function of its own, which hands the
+// number of that check to the run: a product only gets a function, so this is what
 // ties a late completion of an earlier run's check to its run. A function
 // belongs to one check from the check's start until it is called, once;
 // then it is free, and a new check takes a free one, in turn. So no two
 // checks that may still complete share a function, and check numbers never
-// repeat; a repeated call posts nothing while its function is free.
+// repeat; a repeated call changes nothing while its function is free.
 constexpr unsigned kCompletionSlots = 16;
 std::atomic<unsigned> checkOfSlot[kCompletionSlots];  // 0: free
 std::atomic<unsigned> lastCheck{0};  // 0: none yet
-
-bool postCheckDone(unsigned check) {
-    return PostMessageA(mainWindow.load(), kPrivateMessage, kUpdateCheckDone, static_cast<LPARAM>(check)) != FALSE;
-}
 
 template <unsigned Slot>
 bool __cdecl completeCheckOfSlot() {
@@ -34,7 +29,8 @@ bool __cdecl completeCheckOfSlot() {
         debugLog(kLogWarning, "Ignored a repeated update-check completion");
         return false;
     }
-    return postCheckDone(check);
+    updateCheckCompleted(check);
+    return true;
 }
 
 template <unsigned... Slots>
@@ -61,8 +57,8 @@ QMUpdateCheckDoneFn expectUpdateCheckDone() {
     return nullptr;
 }
 
-bool completeUpdateCheckNow() {
-    return postCheckDone(lastCheck.load());
+void completeUpdateCheckNow() {
+    updateCheckCompleted(lastCheck.load());
 }
 
 unsigned lastStartedUpdateCheck() {

@@ -147,8 +147,7 @@ void pumpMessages() {
     }
 }
 
-void stopProduct(FloorProduct& product) {
-    product.stop();
+void releaseStoppedProduct(FloorProduct& product) {
     product = FloorProduct();
     markFloorStep(kFloorUnloaded);
 }

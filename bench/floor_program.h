@@ -70,5 +70,5 @@ void startLoadedProduct(FloorProduct& product, qm::LaunchParameters& parameters,
 // window must now and then.
 void pumpMessages();
 
-// The product's qmStop, then its library released.
-void stopProduct(FloorProduct& product);
+// The product's library released, once its qmStop has returned.
+void releaseStoppedProduct(FloorProduct& product);

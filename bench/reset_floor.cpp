@@ -1,15 +1,15 @@
 // The floor of the reset benchmark: the least a program does for the test
 // product's chain of resets, on the threads the host uses for them. It
-// starts the product in a window, and for each reset the product asks for,
-// on a worker thread of the reset's own: the product's qmStop, its library
-// released, and with --update-check the preload table and the product
-// library loaded for the product's update check, which it runs, and released
-// again; then on the window's thread the preload table and the product
-// library loaded for the start (the host's loader), each load behind the
-// least please-wait dialog (none with --no-dialog),
-// qmInit with the new scene and qmStart. Its delegate only takes the
-// product's requests; between two starts it handles the messages its window
-// got, as the host's main thread does all along.
+// starts the product in a window, and for each reset the product asks for:
+// the product's qmStop on a worker thread of the stop's own; then on the
+// window's thread its library released, with --update-check the preload
+// table and the product library loaded for the product's update check,
+// which it runs, and released again, then the preload table and the
+// product library loaded for the start (the host's loader), each load
+// behind the least please-wait dialog (none with --no-dialog), qmInit with
+// the new scene and qmStart. Its delegate only takes the product's
+// requests; between two starts it handles the messages its window got, as
+// the host's main thread does all along.
 // Like the host, it holds the engine's logging library (the host imports
 // it) for the whole process.
 //
@@ -35,33 +35,21 @@ int sceneOf(const std::string& request) {
     return at == std::string::npos ? kFirstScene : std::atoi(request.c_str() + at + std::strlen(kSceneKey));
 }
 
-// What a reset's worker does before the start.
-struct ResetWork {
-    FloorProduct& product;
-    const std::string& directory;
-    qm::LaunchParameters& parameters;
-    HWND window;
-    bool updateCheck;
-    bool withDialog;
-    bool done = false;
-};
-
-DWORD WINAPI resetWorker(void* argument) {
-    auto& work = *static_cast<ResetWork*>(argument);
-    stopProduct(work.product);
-    work.done = !work.updateCheck || checkForUpdates(work.directory, work.parameters, work.window, work.withDialog);
+DWORD WINAPI stopWorker(void* argument) {
+    static_cast<FloorProduct*>(argument)->stop();
     return 0;
 }
 
-// False when the worker could not run or its check failed.
-bool resetOnWorker(ResetWork& work) {
-    UniqueKernelHandle worker(CreateThread(nullptr, 0, resetWorker, &work, 0, nullptr));
+// qmStop on a thread of its own, then the library released on this one.
+// False when the thread could not run.
+bool stopOnWorker(FloorProduct& product) {
+    UniqueKernelHandle worker(CreateThread(nullptr, 0, stopWorker, &product, 0, nullptr));
     if (!worker)
         return false;
-    // The floor's window thread has nothing else to do meanwhile: the
-    // product's check answers at once, with no message to its window.
+    // The floor's window thread has nothing else to do meanwhile.
     WaitForSingleObject(worker.get(), INFINITE);
-    return work.done;
+    releaseStoppedProduct(product);
+    return true;
 }
 
 }  // namespace
@@ -86,8 +74,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     while (delegate.resetAsked) {
         pumpMessages();
         parameters.scene = sceneOf(delegate.requested);
-        ResetWork work{product, directory, parameters, window.get(), updateCheck, withDialog};
-        if (!resetOnWorker(work) || !loadForStart(product, directory, withDialog))
+        if (!stopOnWorker(product) ||
+            (updateCheck && !checkForUpdates(directory, parameters, window.get(), withDialog)) ||
+            !loadForStart(product, directory, withDialog))
             return 2;
         startLoadedProduct(product, parameters, window.get(), delegate);
     }

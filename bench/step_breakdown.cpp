@@ -91,11 +91,11 @@ std::vector<Step> startupSteps() {
 
 std::vector<Step> resetSteps() {
     return {
-        {"reset worker, parameters", "I|QMStandAlone::_reset:", nullptr, "worker thread, parse"},
+        {"stop worker, qmStop", "T|qmStop", "T|qmStop", "request taken, stop worker"},
+        {"parameters", "I|QMStandAlone::_reset:", nullptr, "stop reported back, parse"},
         {"parameters applied", "D|Reset: ", nullptr, "the new record taken over"},
-        {"qmStop", "T|qmStop", "T|qmStop", "product's call"},
         {"product library unloaded", "D|unloadProductLibrary:released", kFloorUnloadedLine.c_str(),
-         "unbind, wait for calls"},
+         "unbind, release"},
         {"configuration", "D|QMStandAlone::initialize:configuration", nullptr, "registry"},
         {"staged folder", "D|QMStandAlone::initialize:staged folder removed", nullptr, "removes the staged update"},
         {"main window refreshed", "D|QMStandAlone::initialize:window", nullptr, "size, pen and touch"},

@@ -166,12 +166,12 @@ void Viewer::windowEvent(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void Viewer::resetTo(const char* text) {
-    if (delegate_ && !stopping_)
+    if (delegate_)
         delegate_->reset(text);
 }
 
 void Viewer::onKey(WPARAM key, bool repeated) {
-    if (stopping_ || repeated)
+    if (repeated)
         return;
     // Delegate calls may come straight back (a resize, a stop): no lock here.
     if (key == VK_ESCAPE) {

@@ -6,21 +6,31 @@ EntryPointBindings entryPoints;
 
 namespace {
 
-// Sequentially consistent on both sides: a caller that counts itself in
-// after the unbinder looked at the count must also see the cleared binding.
-std::atomic<int> callsInFlight{0};
-thread_local int callsOfThisThread = 0;
+// The watched thread's own: no other thread reads or writes them.
+DWORD watchedThread = 0;
+void (*afterOutermostCall)() = nullptr;
+int callDepth = 0;
 
 }  // namespace
 
-ProductCallScope::ProductCallScope() {
-    ++callsOfThisThread;
-    callsInFlight.fetch_add(1);
+void watchProductCalls(void (*afterOutermost)()) {
+    watchedThread = GetCurrentThreadId();
+    afterOutermostCall = afterOutermost;
+    callDepth = 0;
+}
+
+int productCallDepth() {
+    return callDepth;
+}
+
+ProductCallScope::ProductCallScope() : counted_(GetCurrentThreadId() == watchedThread) {
+    if (counted_)
+        ++callDepth;
 }
 
 ProductCallScope::~ProductCallScope() {
-    callsInFlight.fetch_sub(1);
-    --callsOfThisThread;
+    if (counted_ && --callDepth == 0 && afterOutermostCall)
+        afterOutermostCall();
 }
 
 void logProductException(const char* text) {
@@ -29,17 +39,4 @@ void logProductException(const char* text) {
 
 void unbindEntryPoints() {
     forEachEntryPoint(entryPoints, [](auto& binding, const char*) { binding.store(nullptr); });
-    // Calls of this thread further up the stack cannot finish while we wait;
-    // only the other threads' calls are waited for. The line, said once from
-    // inside the wait, shows a wait that happened (a product that pumps
-    // messages inside a call meets it).
-    bool told = false;
-    while (callsInFlight.load() > callsOfThisThread) {
-        if (!told) {
-            debugLog(kLogDebug, "unloadProductLibrary:waiting for %d call(s) in flight",
-                     callsInFlight.load() - callsOfThisThread);
-            told = true;
-        }
-        Sleep(1);
-    }
 }

@@ -1,12 +1,14 @@
 #pragma once
-// The thirteen process-wide bindings of the product library's entry points.
+// The thirteen process-wide bindings of the product library's entry points,
+// and the one wrapper of every call into the product library.
 //
-// The window procedure calls through them on the main thread while a reset
-// clears them on its own thread and then releases the library. Every call
-// goes through callEntryPoint, which counts itself in flight; unbinding
-// clears the bindings and then waits until no call of another thread is
-// left inside the library, so nothing runs in a module being released. The
-// cost per call is two uncontended atomic operations.
+// The main thread binds, calls and unbinds them; the only call made
+// elsewhere is qmStop, on the stop worker, which reports back only once
+// qmStop has returned, so the library is never released under a call. The
+// wrapper counts how deep the main thread is in product calls: a product may
+// pump messages inside any call, and while it does, the host begins nothing
+// that stops it (run_lifecycle holds such work until the outermost call
+// returned).
 #include <atomic>
 
 #include "debug_log.h"
@@ -37,18 +39,27 @@ void forEachEntryPoint(EntryPointBindings& bindings, Visit&& visit) {
 #undef QM_VISIT_ENTRY_POINT
 }
 
-// Makes all thirteen bindings unbound and returns once no other thread is
-// still inside a call through one of them.
+// Makes all thirteen bindings unbound.
 void unbindEntryPoints();
 
-// Marks a call into the product library (an entry point or the product's
-// loop object) as in flight for its lifetime, so that unbinding waits for it.
+// The thread that calls `afterOutermost` whenever its outermost product
+// call has returned (the main window's thread). Main thread.
+void watchProductCalls(void (*afterOutermost)());
+// How many product calls of the watched thread are on its stack now.
+// Watched thread only.
+int productCallDepth();
+
+// A call into the product library (an entry point or the product's loop
+// object) for its lifetime: counted on the watched thread.
 class ProductCallScope {
 public:
     ProductCallScope();
     ~ProductCallScope();
     ProductCallScope(const ProductCallScope&) = delete;
     ProductCallScope& operator=(const ProductCallScope&) = delete;
+
+private:
+    bool counted_;
 };
 
 // Logs an exception that a call into the product library let through.

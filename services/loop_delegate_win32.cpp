@@ -26,10 +26,9 @@ bool isSavedCursorPosition(const void* address) {
 }
 
 void QMLoopDelegateWin32::productStopped() {
-    // A late report of an earlier start leaves the running product's delegate.
-    qm::QMLoopDelegate* self = this;
-    activeDelegate.compare_exchange_strong(self, nullptr);
-    host.reportState(kStateStopped);
+    if (!stoppedReported.exchange(true))
+        host.reportState(kStateStopped);
+    host.stopped(this);
 }
 
 void QMLoopDelegateWin32::hideCursor() {
@@ -52,9 +51,7 @@ void QMLoopDelegateWin32::productReady() {
 }
 
 void QMLoopDelegateWin32::quit(int, int) {
-    if (activeDelegate.load() == this)
-        host.reportState(kStateQuitting);
-    host.close(this);
+    host.quit(this);
 }
 
 void QMLoopDelegateWin32::reset(const char* parameters) {

@@ -15,10 +15,12 @@ public:
     virtual void reportState(int state) = 0;              // to the owner window
     virtual void hideCursor() = 0;                         // on the main window's thread
     virtual void showCursor(const POINT* restoreAt) = 0;   // likewise, back to `restoreAt`
-    // The product of delegate `from` asks to close or reset; the host
-    // passes by a delegate that is not the running product's.
-    virtual void close(const void* from) = 0;                   // as if the user closed the window
+    // The product of delegate `from` asks to quit (state 8, then as if the
+    // user closed the window), to reset, or says it stopped on its own; the
+    // host passes by a delegate that is not the running product's.
+    virtual void quit(const void* from) = 0;
     virtual void reset(const void* from, const char* parameters) = 0;
+    virtual void stopped(const void* from) = 0;
     virtual void setFullScreen(bool on) = 0;
 
 protected:
@@ -45,11 +47,13 @@ public:
 private:
     explicit QMLoopDelegateWin32(LoopDelegateHost& host) : host(host) {}
     LoopDelegateHost& host;
+    std::atomic<bool> stoppedReported{false};  // state 9 goes out once per start
 };
 
 // The delegate of the running product: set by the main thread right before
-// qmStart, cleared by it when the product's stop begins (or by the
-// product's own productStopped). Only this delegate's requests count.
+// qmStart, cleared by it when the product's stop begins. It names whose
+// requests count and whose loop the host calls; whether the product may be
+// called at all is the run's lifecycle's to say.
 extern std::atomic<qm::QMLoopDelegate*> activeDelegate;
 
 // Whether `address` is the saved cursor position of one of our delegates:

@@ -16,9 +16,9 @@ namespace qm {
 
 // The product's loop object. The product creates it and stores its address
 // in QMLoopDelegate::loop before qmStart returns. The host calls it on its
-// main thread only, and only while the delegate is active (until the
-// product calls productStopped). No exception may leave its operations
-// (product_library.h says why).
+// main thread only, and only while the product runs: after qmStart
+// returned, before its stop began and before the product said it stopped.
+// No exception may leave its operations (product_library.h says why).
 class ProductLoop {
 public:
     virtual void onFocusLost() = 0;      // the window lost the focus while hasFocus() was true
@@ -52,8 +52,9 @@ public:
     virtual void hook3(int, int) {}
     virtual void hook4() {}
     virtual void hook5() {}
-    // The product has stopped: the host stops calling `loop` and reports
-    // state 9 to the owner window.
+    // The product has stopped: state 9 to the owner window, once per start.
+    // Called in qmStop, as it should be, or on its own: then the host calls
+    // nothing of the product any more but its qmStop at the close.
     virtual void productStopped() {}
     // Hides the mouse cursor, remembering where it was; showCursor brings it
     // back there. Calls in the state they would produce do nothing.
@@ -61,16 +62,19 @@ public:
     virtual void showCursor() {}
     // The product is ready: state 1 to the owner window.
     virtual void productReady() {}
-    // Reports state 8 to the owner window and asks the main window to close
-    // (canClose is asked first). The two values are not used.
+    // Asks the host to close: it reports state 8 to the owner window and
+    // closes as for the user (canClose is asked first), after the requests
+    // this delegate made before, in order. The two values are not used.
     virtual void quit(int, int) {}
     virtual bool canClose() { return loop->canClose(); }
     virtual int relayText(const char* text, int value) { return loop->onText(text, value); }
     virtual int relayRecord(const void* record) { return loop->onRecord(record); }
     // Restarts the product in the same window with new launch parameters
     // (command-line or quorvelmeet:// text; null counts as empty). Returns at
-    // once: the text is copied and the reset runs on a host thread, which
-    // calls qmStop, unloads the library and starts it again.
+    // once: the text is copied, and once the call that asked (if any) has
+    // returned the host calls qmStop, unloads the library and starts it
+    // again. A reset or quit counts when this delegate is the running
+    // product's as it is asked; later ones are passed by.
     virtual void reset(const char* parameters) = 0;
     // Switches the main window to full screen (true) or back to its frame.
     virtual void setFullScreen(bool on) = 0;

@@ -9,7 +9,11 @@
 //     extern "C" __declspec(dllexport) void __cdecl qmStop();
 //
 // Unless a comment says otherwise the host calls them on its main thread,
-// the thread of the main window. Build the library with the same compiler
+// the thread of the main window, one call to its end before anything that
+// would stop the product begins: a call may pump messages (a dialog, a COM
+// wait, a SendMessage to another thread), and a close, a reset or the run's
+// end that comes meanwhile waits until the call has returned. Build the
+// library with the same compiler
 // and C++ run-time as the host: LaunchParameters and UpdateData hold
 // std::string and std::vector, which the library reads and writes in place.
 //
@@ -54,14 +58,15 @@ struct HostVersion {
 
 extern "C" {
 
-// Posts the "update check done" message to the main window; callable from
-// any thread, once per check. Returns whether the message was posted.
+// Tells the host that this check is done; callable from any thread, also
+// inside qmUpdateSystem, once per check. Returns true.
 typedef bool(__cdecl* QMUpdateCheckDoneFn)();
 
 // Starts the update check. Return true when the check runs: it must then call
 // `done` exactly once when finished, from any thread. Return false to let the
-// host go on at once. After a reset this runs on the host's reset thread.
-// `application` is the host's, opaque to the library; how long the launch
+// host go on (it shows its "update process reported errors" warning first).
+// Called on the main thread, at start-up and after each reset; the outcome
+// is read only once this call has returned. `application` is the host's, opaque to the library; how long the launch
 // record lives: launch_parameters.h. Each check gets a `done` of its own:
 // call the one this check was given.
 typedef bool(__cdecl* qmUpdateSystemFn)(qm::LaunchParameters* parameters, HWND mainWindow,
@@ -82,8 +87,11 @@ typedef int(__cdecl* qmIsFullScreenFn)();
 // it from then on. `reserved` is 0.
 typedef int(__cdecl* qmStartFn)(qm::QMLoopDelegate* delegate, int width, int height, HWND window,
                                 HWND sameWindow, int reserved);
-// The product stops. Called on a worker thread, before the window is
-// destroyed (close) or before the library is unloaded (reset).
+// The product stops. Called once per start on the host's stop thread, never
+// while another call into the library runs on the main thread, and before
+// the window is destroyed (close) or the library unloaded (reset); the main
+// thread goes on dispatching the window's messages meanwhile (none reaches
+// the product). Call the delegate's productStopped before returning.
 typedef void(__cdecl* qmStopFn)();
 // New client size; `fullScreen` is 1 when qmIsFullScreen says so.
 typedef void(__cdecl* qmResizeFn)(int width, int height, int fullScreen);

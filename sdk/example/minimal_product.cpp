@@ -5,8 +5,6 @@
 // throws, and a real product must catch what its own code throws.
 #include <windows.h>
 
-#include <mutex>
-
 #include "qm/loop_delegate.h"
 #include "qm/product_library.h"
 
@@ -28,9 +26,8 @@ public:
 };
 
 Loop loop;
-// Only for earlier hosts, which could call qmReset on the main thread while
-// qmStop ran on a worker: this one calls nothing once qmStop began.
-std::mutex delegateLock;
+// No lock: the host calls nothing else of the library while qmStop runs,
+// and nothing at all after it began.
 qm::QMLoopDelegate* delegate = nullptr;
 
 }  // namespace
@@ -52,21 +49,14 @@ EXPORT int __cdecl qmIsFullScreen() { return 0; }
 
 EXPORT int __cdecl qmStart(qm::QMLoopDelegate* hostDelegate, int, int, HWND, HWND, int) {
     hostDelegate->loop = &loop;
-    {
-        std::lock_guard<std::mutex> lock(delegateLock);
-        delegate = hostDelegate;
-    }
+    delegate = hostDelegate;
     hostDelegate->productReady();
     return 0;
 }
 
 EXPORT void __cdecl qmStop() {
-    qm::QMLoopDelegate* stopped;
-    {
-        std::lock_guard<std::mutex> lock(delegateLock);
-        stopped = delegate;
-        delegate = nullptr;
-    }
+    qm::QMLoopDelegate* stopped = delegate;
+    delegate = nullptr;
     if (stopped)
         stopped->productStopped();
 }
@@ -77,7 +67,6 @@ EXPORT void __cdecl qmWinEvent(HWND, UINT, WPARAM, LPARAM, int*) {}
 EXPORT void __cdecl qmKeyEvent() {}
 
 EXPORT void __cdecl qmReset(const char* text) {
-    std::lock_guard<std::mutex> lock(delegateLock);
     if (delegate)
         delegate->reset(text);
 }

@@ -142,10 +142,10 @@ TEST(HostProduct, WindowIsNamedAfterTheProductAndTitled) {
 }
 
 // The product completes its check inside qmUpdateSystem and pumps messages
-// before it returns (a dialog, a COM wait): the completion is already the
-// awaited one, and the product starts. A completion of no pending check,
-// posted once the product runs, takes the stale path, which this run's log
-// tells, and changes nothing: the only stale line is that one.
+// before it returns (a dialog, a COM wait): the completion is taken once
+// the call returned, and the product starts. The host's private message,
+// sent by another process with a check's number, carries nothing the host
+// acts on: it changes nothing and is not even told.
 TEST(HostProduct, ACheckCompletedInsideQmUpdateSystemStartsTheProduct) {
     HostFixture host("e2echeckpump");
     ScopedEnvironment product({{"QMTP_CHECK", "pump"}});
@@ -153,9 +153,8 @@ TEST(HostProduct, ACheckCompletedInsideQmUpdateSystemStartsTheProduct) {
     auto running = startWatched(host, "-log_flags IWE", watch);
     HWND window = host.waitForRunningProduct();
     ASSERT_NE(nullptr, window);
-    const std::string stale = "W|Ignored an update-check message with no check pending";
-    PostMessageW(window, WM_USER, 0x1234, 77);  // the host's update-check-done message, of check 77
-    EXPECT_TRUE(watch.waitForLines(stale, 1, 60000));
+    SendMessageW(window, WM_USER, 0x1234, 1);
+    SendMessageW(window, WM_USER, 0x1234, 2);
     PostMessageW(window, WM_CLOSE, 0, 0);
     const DebugRun run = running.get();
     EXPECT_FALSE(run.timedOut);
@@ -163,7 +162,7 @@ TEST(HostProduct, ACheckCompletedInsideQmUpdateSystemStartsTheProduct) {
     EXPECT_EQ(1u, productSaidCount(run, "qmStart"));
     EXPECT_EQ(1u, productSaidCount(run, "qmUpdateSystemGetData"));
     EXPECT_EQ(1u, productSaidCount(run, "qmStop"));
-    EXPECT_EQ(std::vector<std::string>{stale + "\n"}, run.linesStartingWith("W|Ignored an update-check message"));
+    EXPECT_EQ(std::vector<std::string>{}, run.linesStartingWith("W|"));
 }
 
 // A quit message from elsewhere does not end the run under a running
@@ -183,24 +182,27 @@ TEST(HostProduct, AQuitMessageFromElsewhereIsIgnored) {
     EXPECT_EQ(1u, productSaidCount(run, "qmStop"));
 }
 
+// Sent from another process, each is handled before the send returns.
 TEST(HostProduct, ForgedPrivateMessagesFromAnotherProcessChangeNothing) {
     HostFixture host("e2eforged");
     LineWatch watch;
     auto running = startWatched(host, "-log_flags we", watch);
     HWND window = host.waitForRunningProduct();
     ASSERT_NE(nullptr, window);
-    PostMessageW(window, WM_USER, 0x1234, 0);
-    PostMessageW(window, WM_USER, 0x4321, 0x10);
-    PostMessageW(window, WM_USER, 0x4321, reinterpret_cast<LPARAM>(window));
-    PostMessageW(window, WM_APP + 2, 0x20, 0);
-    // The window tells each one it handled as ignored.
-    EXPECT_TRUE(watch.waitForLines("W|Ignored", 4, 60000));
+    SendMessageW(window, WM_USER, 0x1234, 0);
+    SendMessageW(window, WM_USER, 0x4321, 0x10);
+    SendMessageW(window, WM_USER, 0x4321, reinterpret_cast<LPARAM>(window));
+    SendMessageW(window, WM_TIMER, 1, 0);
+    SendMessageW(window, WM_APP + 2, 0x20, 0);
     EXPECT_TRUE(IsWindow(window));
     PostMessageW(window, WM_CLOSE, 0, 0);
     const DebugRun run = running.get();
     EXPECT_EQ(0u, run.exitCode);
     EXPECT_EQ(1u, productSaidCount(run, "qmStart"));
-    EXPECT_EQ(4u, run.linesStartingWith("W|Ignored").size());
+    EXPECT_EQ(1u, productSaidCount(run, "qmStop"));
+    // The cursor position alone is a pointer the host would have read: it says it did not.
+    EXPECT_EQ(std::vector<std::string>{"W|Ignored a cursor position that this process did not save (00000020)\n"},
+              run.linesStartingWith("W|"));
 }
 
 TEST(HostProduct, DoResetFromTheOwnerRestartsTheProductWithTheNewParameters) {
@@ -285,56 +287,5 @@ TEST_P(HostProductThrows, EndTheProcessThroughTheLibrarysRunTime) {
 
 INSTANTIATE_TEST_SUITE_P(Throws, HostProductThrows, testing::ValuesIn(kProductThrows),
                          [](const testing::TestParamInfo<ProductThrowCase>& info) { return info.param.name; });
-
-// A key press whose qmWinEvent asks for a reset, dispatches its thread's
-// messages (as a dialog does), and is then held until the test lets it go:
-// the reset worker stops the product and begins to unload the library while
-// that call still runs inside it. The library goes only once the call
-// returned, and nothing else of it is called in between.
-TEST(HostProduct, UnloadingWaitsForACallStillInTheLibrary) {
-    HostFixture host("e2einflight");
-    const std::string gateName = "qmtp-inflight-gate-" + std::to_string(GetCurrentProcessId());
-    UniqueKernelHandle gate(CreateEventA(nullptr, TRUE, FALSE, gateName.c_str()));
-    ASSERT_TRUE(gate);
-    ScopedEnvironment product({{"QMTP_ON_KEY", "reset=-scene 5;pump;gate=" + gateName}});
-    LineWatch watch;
-    auto running = startWatched(host, "-log_flags DIWE", watch);
-    HWND window = host.waitForRunningProduct();
-    ASSERT_NE(nullptr, window);
-    PostMessageW(window, WM_KEYDOWN, 'K', 0);
-    // The unloading has begun while the call is held, and waits: the host
-    // says so from inside its wait. An unloading that does not wait never
-    // says it, and goes on to release the library under the held call.
-    const std::string waits = "D|unloadProductLibrary:waiting for 1 call(s) in flight\n";
-    // (A host that crashed ends the waits; the lines below tell.)
-    waitUntilSettledOrEnded(
-        watch, running, [&](const std::vector<std::string>& lines) { return !linesStartingWith(lines, waits).empty(); },
-        60);
-    SetEvent(gate.get());
-    waitUntilSettledOrEnded(
-        watch, running, [](const std::vector<std::string>& lines) { return startedWithScene(lines, 5); }, 120);
-    const DebugRun run = closeUntilEnded(running, window, 200);
-    const std::string log = allLines(run);
-    EXPECT_EQ(0u, run.exitCode) << log;
-    for (const DebugFault& fault : run.faults)
-        ADD_FAILURE() << fault.describe();
-    const auto at = [&](const std::string& line, size_t from) {
-        const auto found = std::find(run.lines.begin() + static_cast<std::ptrdiff_t>(from), run.lines.end(), line);
-        return static_cast<size_t>(found - run.lines.begin());
-    };
-    const size_t stopped = at("T|qmStop\n", 0);
-    const size_t waited = at(waits, stopped);
-    const size_t released = at("D|unloadProductLibrary:released\n", waited);
-    ASSERT_LT(released, run.lines.size()) << log;
-    // Between the wait's beginning and the release: the held call's return
-    // (its hold may be told there too), and no other call into the library.
-    std::vector<std::string> between;
-    for (size_t i = waited + 1; i < released; ++i)
-        if (run.lines[i].rfind("T|", 0) == 0 && run.lines[i] != "T|delegate gate=" + gateName + "\n")
-            between.push_back(run.lines[i]);
-    EXPECT_EQ(std::vector<std::string>{"T|qmWinEvent returns\n"}, between) << log;
-    EXPECT_TRUE(productSaidLines(run, "outside run").empty()) << log;
-    EXPECT_EQ(2u, productSaidCount(run, "qmStart"));
-}
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include <string>
+#include <thread>
 
 #include "host_fixture.h"
 #include "line_watch.h"
@@ -129,6 +130,73 @@ TEST(HostResetSoak, OwnerBurstsClosesAndForgedMessagesAgainstSlowStops) {
     EXPECT_EQ(1u, productSaidExactly(run, "qmReset -scene 999"));
     EXPECT_EQ(run.linesStartingWith("I|QMStandAlone::_reset:incompatible parameters:").size() + 1,
               productSaidCount(run, "qmUpdateSystem "));
+}
+
+// Products that pump their thread's messages inside their calls (qmWinEvent,
+// qmReset, qmResize), as one with a dialog or a COM wait does, against owner
+// doResets sent from another thread, key presses, size changes, closes that
+// the product refuses and forged private messages, round after round. No
+// call reaches the product outside its run, none of its code runs on after
+// its stop began, and each round ends with its latest request.
+TEST(HostResetSoak, ProductsThatPumpInsideTheirCalls) {
+    const int rounds = 6;
+    HostFixture host("e2eresetsoakpump");
+    OwnerWindow owner;
+    ScopedEnvironment product({{"QMTP_ON_START", "ready;pump"},
+                               {"QMTP_ON_KEY", "pump"},
+                               {"QMTP_DURING_qmReset", "pump"},
+                               {"QMTP_DURING_qmResize", "pump"},
+                               {"QMTP_CANCLOSE", "0"}});
+    LineWatch watch;
+    auto running = startWatched(host, "-owner " + owner.handleText() + " -log_flags IWE", watch, 30 * 60 * 1000);
+    HWND window = host.waitForRunningProduct();
+    ASSERT_NE(nullptr, window);
+    std::vector<std::string> sent;
+    for (int round = 0; round < rounds; ++round) {
+        const int latest = 10 * round + 2;
+        std::vector<std::string> texts = {"-scene " + std::to_string(latest - 1), "-scene " + std::to_string(latest)};
+        sent.insert(sent.end(), texts.begin(), texts.end());
+        // The doResets come from another thread while the window is kept busy.
+        std::thread sender([&] {
+            for (const std::string& text : texts)
+                owner.send(window, 4, text.c_str(), static_cast<DWORD>(text.size() + 1));
+        });
+        for (int i = 0; i < 5; ++i) {
+            PostMessageW(window, WM_KEYDOWN, 'A' + i, 0);
+            PostMessageW(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(300 + i, 200));
+            PostMessageW(window, WM_CLOSE, 0, 0);
+            PostMessageW(window, WM_USER, 0x1234, i);
+            PostMessageW(window, WM_USER, 0x4321, 0x10);
+        }
+        sender.join();
+        if (!waitUntilSettledOrEnded(
+                watch, running,
+                [latest](const std::vector<std::string>& lines) { return startedWithScene(lines, latest); }, 600)) {
+            ADD_FAILURE() << "round " << round << " did not settle";
+            break;
+        }
+    }
+    const DebugRun run = [&] {
+        // The product refuses closes; the owner's last doReset ends the
+        // chain, and the host is then ended from outside.
+        std::string stopText = "-scene 999";
+        owner.send(window, 4, stopText.c_str(), static_cast<DWORD>(stopText.size() + 1));
+        waitUntilSettledOrEnded(
+            watch, running, [](const std::vector<std::string>& lines) { return startedWithScene(lines, 999); }, 600);
+        SendMessageW(window, WM_ENDSESSION, TRUE, 0);
+        return running.get();
+    }();
+    const std::string log = allLines(run);
+    EXPECT_EQ(0u, run.exitCode) << log;
+    EXPECT_FALSE(run.timedOut);
+    for (const DebugFault& fault : run.faults)
+        ADD_FAILURE() << fault.describe();
+    EXPECT_TRUE(productSaidLines(run, "outside run").empty()) << log;
+    EXPECT_EQ(productSaidCount(run, "qmStart"), productSaidCount(run, "qmStop"));
+    for (const std::string& text : sent)
+        EXPECT_LE(productSaidExactly(run, "qmReset " + text), 1u) << text;
+    for (int round = 0; round < rounds; ++round)
+        EXPECT_TRUE(startedWithScene(run.lines, 10 * round + 2)) << round;
 }
 
 }  // namespace

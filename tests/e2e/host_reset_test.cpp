@@ -338,7 +338,7 @@ TEST_P(HostFailedReset, EndsTheRunWithExitCodeZero) {
 INSTANTIATE_TEST_SUITE_P(Requests, HostFailedReset, ::testing::ValuesIn(kFailedResets),
                          RowName());
 
-TEST(HostReset, ACloseDuringAResetIsCarriedOutWhenTheResetIsDone) {
+TEST(HostReset, ACloseDuringAResetEndsTheRunOnceTheProductStopped) {
     HostFixture host("e2eresetremember");
     OwnerWindow owner;
     // The first start asks for a reset, and one close arrives while the
@@ -347,16 +347,15 @@ TEST(HostReset, ACloseDuringAResetIsCarriedOutWhenTheResetIsDone) {
     const DebugRun run = host.run("-owner " + owner.handleText() + " -log_flags IWE");
     EXPECT_FALSE(run.timedOut);
     EXPECT_EQ(0u, run.exitCode);
-    EXPECT_TRUE(run.hasLine("I|Close accepted: it follows when the product has restarted\n"));
-    EXPECT_EQ(1u, run.linesStartingWith("I|QMStandAlone::_reset:incompatible parameters:").size());
-    // The reset's update check is released, and the window goes without a
-    // new product start.
+    EXPECT_TRUE(run.hasLine("I|Close accepted: it follows when the product has stopped\n"));
+    // Nothing is loaded again: the window goes once qmStop has returned.
+    EXPECT_TRUE(run.linesStartingWith("I|QMStandAlone::_reset:incompatible parameters:").empty());
     EXPECT_EQ(1u, productSaidCount(run, "qmStart"));
     EXPECT_EQ(1u, productSaidCount(run, "qmStop"));
-    EXPECT_EQ(2u, productSaidCount(run, "qmUpdateSystemRelease"));
-    // Ready, stopped for the reset, checking again, and the end.
+    EXPECT_EQ(1u, productSaidCount(run, "qmUpdateSystem "));
+    // Ready, stopped for the reset, and the end.
     const OwnerReports reports = ownerReportsOf(run.lines);
-    EXPECT_EQ((std::vector<int32_t>{6, 1, 9, 6, 0}), statesIn(reports.sent));
+    EXPECT_EQ((std::vector<int32_t>{6, 1, 9, 0}), statesIn(reports.sent));
     EXPECT_EQ("", ownerRecordMismatch(reports, reportsRecordedBy(owner)));
 }
 
@@ -383,8 +382,7 @@ TEST(HostReset, TheLaunchRecordDoesNotChangeUnderAProductStart) {
     HostFixture host("e2eresetrecord");
     // qmStart asks for a reset, dispatches its thread's messages (as a dialog
     // does), and reads the record it was started with once the host has
-    // either held the reset or begun it: the reset has taken the record over
-    // only if it did not wait.
+    // held the reset until qmStart returns (or, a faulty host, begun it).
     const std::string gateName = "qmtp-record-gate-" + std::to_string(GetCurrentProcessId());
     UniqueKernelHandle gate(CreateEventA(nullptr, TRUE, FALSE, gateName.c_str()));
     ASSERT_TRUE(gate);
@@ -394,7 +392,8 @@ TEST(HostReset, TheLaunchRecordDoesNotChangeUnderAProductStart) {
     EXPECT_TRUE(watch.waitUntil(
         [](const std::vector<std::string>& lines) {
             for (const std::string& line : lines)
-                if (line == "I|Reset waits for the next start: -scene 5\n" || line == "D|Reset: -scene 5\n")
+                if (line.rfind("D|Held until the product's call returns", 0) == 0 ||
+                    line == "D|Reset: -scene 5\n")
                     return true;
             return false;
         },

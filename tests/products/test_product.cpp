@@ -38,13 +38,30 @@
 //                    answer), look (handles the waiting messages, then
 //                    records "look visible= caption= sizing= cursor=
 //                    place=L,T,R,B" of the window and the cursor), throw (qmStart throws "qmStart failed"; only
-//                    the variant built with TEST_PRODUCT_THROWS)
+//                    the variant built with TEST_PRODUCT_THROWS),
+//                    hold=NAME (dispatches the calling thread's messages until
+//                    the test sets the named event NAME: a product call that
+//                    pumps for as long as the test wants; records "hold NAME
+//                    begins" and "hold NAME ends"), box=TEXT (a message box
+//                    owned by the window, until somebody answers it; records
+//                    "box TEXT shows" before and "box TEXT answered" after),
+//                    crosssend=NAME (sends a message to a window of a thread
+//                    of the product's own, which answers once the test sets
+//                    NAME: meanwhile the calling thread runs only what other
+//                    threads send it; "crosssend NAME begins" and "... ends")
 //   QMTP_ON_STOP     the same calls, made in qmStop before productStopped
 //   QMTP_ON_KEY      the same calls, made in qmWinEvent for a WM_KEYDOWN while
 //                    the product runs; then it records "qmWinEvent returns"
 //   QMTP_ON_RESET    "echo" (default): qmReset passes its text to the
 //                    delegate's reset; "null": it asks for a reset with a
 //                    null text; "ignore": it does not
+//   QMTP_DURING_NAME the same calls, made inside the entry point or loop
+//                    operation NAME (qmUpdateSystem, qmReset, qmResize,
+//                    qmTextInput, canClose, onFocusGained, ...) when the host
+//                    calls it, not again inside itself; then "NAME returns".
+//                    qmReset then records "qmReset still TEXT", the text it
+//                    was handed, read again; qmUpdateSystem runs them after
+//                    its check started (or completed)
 //
 // A call the host makes outside the product's run (before qmStart returned,
 // or after qmStop began) records "outside run NAME": the tests look for it.
@@ -63,6 +80,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -114,6 +132,8 @@ void takeJournal(const qm::LaunchParameters& parameters) {
     journalPath = path ? *path : setting("QMTP_JOURNAL");
 }
 
+void during(const char* name);
+
 // Records a call the host may make only while the product runs.
 void expectRunning(const char* name) {
     if (!running)
@@ -123,13 +143,18 @@ void expectRunning(const char* name) {
 class TestLoop : public qm::ProductLoop {
 public:
     void onFocusLost() override { expectRunning("onFocusLost"); record("onFocusLost"); }
-    void onFocusGained() override { expectRunning("onFocusGained"); record("onFocusGained"); }
+    void onFocusGained() override {
+        expectRunning("onFocusGained");
+        record("onFocusGained");
+        during("onFocusGained");
+    }
     void onRestored() override { expectRunning("onRestored"); record("onRestored"); }
     void onMinimized() override { expectRunning("onMinimized"); record("onMinimized"); }
     void onLowMemory() override { expectRunning("onLowMemory"); record("onLowMemory"); }
     bool canClose() override {
         expectRunning("canClose");
         record("canClose");
+        during("canClose");
         const std::string answer = setting("QMTP_CANCLOSE", "1");
 #ifdef TEST_PRODUCT_THROWS
         if (answer == "throw")
@@ -227,6 +252,60 @@ void dispatchWaitingMessages() {
         DispatchMessageA(&message);
 }
 
+// Dispatches the calling thread's messages until the test sets the named
+// event, at most two minutes: a dialog or a COM wait inside a call.
+void holdPumping(const std::string& name) {
+    HANDLE gate = CreateEventA(nullptr, TRUE, FALSE, name.c_str());
+    if (!gate)
+        return;
+    record("hold %s begins", name.c_str());
+    const ULONGLONG deadline = GetTickCount64() + 120000;
+    while (GetTickCount64() < deadline &&
+           MsgWaitForMultipleObjects(1, &gate, FALSE, 1000, QS_ALLINPUT) != WAIT_OBJECT_0)
+        dispatchWaitingMessages();
+    CloseHandle(gate);
+    record("hold %s ends", name.c_str());
+}
+
+void showBox(const std::string& text) {
+    record("box %s shows", text.c_str());
+    MessageBoxA(productWindow, text.c_str(), "Test product", MB_OK);
+    record("box %s answered", text.c_str());
+}
+
+// A window of a thread of the product's own, which answers a message once
+// the gate named in it is set.
+LRESULT CALLBACK gatedAnswer(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_USER)
+        waitForGate(reinterpret_cast<const char*>(lParam));
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+void crossSend(const std::string& name) {
+    HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HWND answering = nullptr;
+    std::thread thread([&] {
+        WNDCLASSA windowClass = {};
+        windowClass.lpfnWndProc = gatedAnswer;
+        windowClass.hInstance = GetModuleHandleA(nullptr);
+        windowClass.lpszClassName = "QMTestProductAnswer";
+        RegisterClassA(&windowClass);
+        answering = CreateWindowA("QMTestProductAnswer", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+        SetEvent(ready);
+        MSG message;
+        while (answering && GetMessageA(&message, nullptr, 0, 0) > 0)
+            DispatchMessageA(&message);
+    });
+    WaitForSingleObject(ready, INFINITE);
+    record("crosssend %s begins", name.c_str());
+    SendMessageA(answering, WM_USER, 0, reinterpret_cast<LPARAM>(name.c_str()));
+    record("crosssend %s ends", name.c_str());
+    if (answering)
+        PostMessageA(answering, WM_QUIT, 0, 0);
+    thread.join();
+    CloseHandle(ready);
+}
+
 // What the delegate's calls did, as this thread sees it once the messages
 // they posted are handled: the window's visibility, frame and place, and
 // whether the cursor shows (ShowCursor's count, read and put back).
@@ -272,10 +351,30 @@ void runDelegateCalls(const std::string& script) {
         else if (step == "look") lookAtTheWindow();
         else if (step == "params") record("params scene=%d", initParameters->scene);
         else if (step == "close") SendMessageA(productWindow, WM_CLOSE, 0, 0);
+        else if (step.compare(0, 5, "hold=") == 0) holdPumping(step.substr(5));
+        else if (step.compare(0, 4, "box=") == 0) showBox(step.substr(4));
+        else if (step.compare(0, 10, "crosssend=") == 0) crossSend(step.substr(10));
 #ifdef TEST_PRODUCT_THROWS
         else if (step == "throw") throw "qmStart failed";
 #endif
     }
+}
+
+// The calls the test chose for inside the host's call `name`, once: a pump
+// there may bring the same call again, which then runs plainly.
+void during(const char* name) {
+    static std::vector<std::string> inside;
+    const std::string steps = setting((std::string("QMTP_DURING_") + name).c_str());
+    if (steps.empty() || std::find(inside.begin(), inside.end(), name) != inside.end())
+        return;
+    inside.push_back(name);
+    const bool wasRunning = running;
+    runDelegateCalls(steps);
+    inside.erase(std::find(inside.begin(), inside.end(), name));
+    // The host stopped the product while this call still ran.
+    if (wasRunning && !running)
+        record("outside run %s returns", name);
+    record("%s returns", name);
 }
 
 }  // namespace
@@ -332,6 +431,7 @@ EXPORT bool __cdecl qmUpdateSystem(qm::LaunchParameters* parameters, HWND window
         done();
     if (check == "pump")
         dispatchWaitingMessages();
+    during("qmUpdateSystem");
     return true;
 }
 #endif
@@ -413,6 +513,7 @@ EXPORT void __cdecl qmStop() {
 EXPORT void __cdecl qmResize(int width, int height, int fullScreen) {
     expectRunning("qmResize");
     record("qmResize %dx%d full=%d", width, height, fullScreen);
+    during("qmResize");
 }
 
 EXPORT void __cdecl qmWinEvent(HWND, UINT message, WPARAM wParam, LPARAM, int* handled) {
@@ -422,6 +523,8 @@ EXPORT void __cdecl qmWinEvent(HWND, UINT message, WPARAM wParam, LPARAM, int* h
     const std::string onKey = setting("QMTP_ON_KEY");
     if (message == WM_KEYDOWN && running && delegate && !onKey.empty()) {
         runDelegateCalls(onKey);
+        if (!running)
+            record("outside run qmWinEvent returns");
         record("qmWinEvent returns");
     }
 }
@@ -436,6 +539,7 @@ EXPORT void __cdecl qmTextInput(const char* text) {
         hex += byte;
     }
     record("qmTextInput %s", hex.c_str());
+    during("qmTextInput");
 }
 
 #ifndef TEST_PRODUCT_WITHOUT_KEY_EVENT
@@ -449,6 +553,10 @@ EXPORT void __cdecl qmKeyEvent() {
 EXPORT void __cdecl qmReset(const char* text) {
     expectRunning("qmReset");
     record("qmReset %s", text);
+    if (!setting("QMTP_DURING_qmReset").empty()) {
+        during("qmReset");
+        record("qmReset still %s", text);
+    }
     const std::string onReset = setting("QMTP_ON_RESET", "echo");
     if (onReset == "echo" && delegate)
         delegate->reset(text);

@@ -1,8 +1,6 @@
-// initialize() run again, as a reset runs it on its worker: what the main
-// thread uses meanwhile stays in place.
+// initialize() run again, as a reset runs it: what the main loop uses
+// between the runs stays in place.
 #include <gtest/gtest.h>
-
-#include <thread>
 
 #include "debug_harness.h"
 #include "host_state.h"
@@ -14,9 +12,9 @@
 
 namespace {
 
-// The main loop queries the low-memory notification after every message
-// while a reset's initialize runs on the worker: the handle it queries is
-// made once and never replaced (nor closed) under it.
+// The main loop queries the low-memory notification after every message:
+// the handle it queries is made once and never replaced (nor closed) by a
+// reset's initialize.
 TEST(Initialize, AResetsInitializeKeepsTheLowMemoryNotification) {
     TestInstallation installation("e2einitagain");
     TemporaryFolder staging("qm-init-again");
@@ -40,9 +38,7 @@ TEST(Initialize, AResetsInitializeKeepsTheLowMemoryNotification) {
     EXPECT_NE(nullptr, notification);
     ASSERT_TRUE(application.initialize());
     EXPECT_EQ(notification, application.lowMemoryNotification.get());
-    bool again = false;
-    std::thread([&] { again = application.initialize(); }).join();
-    EXPECT_TRUE(again);
+    EXPECT_TRUE(application.initialize());
     EXPECT_EQ(notification, application.lowMemoryNotification.get());
     BOOL low = TRUE;
     EXPECT_TRUE(QueryMemoryResourceNotification(notification, &low));

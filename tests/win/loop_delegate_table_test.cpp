@@ -185,24 +185,40 @@ TEST(ProductLoopTable, EachOperationCallsItsSlot) {
     EXPECT_EQ((std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8}), foreign.slots);
 }
 
-// What the host application is asked by a delegate's cursor operations.
-class CursorHost final : public LoopDelegateHost {
+// What the host application is asked by a delegate's operations.
+class RecordingHost final : public LoopDelegateHost {
 public:
-    void reportState(int) override {}
+    void reportState(int state) override { calls.push_back("host reportState " + std::to_string(state)); }
     void hideCursor() override { calls.push_back("host hideCursor"); }
     void showCursor(const POINT* restoreAt) override {
         calls.push_back("host showCursor");
         restoredTo = restoreAt;
     }
-    void close(const void*) override {}
+    void quit(const void*) override { calls.push_back("host quit"); }
     void reset(const void*, const char*) override {}
+    void stopped(const void*) override { calls.push_back("host stopped"); }
     void setFullScreen(bool) override {}
 
     const POINT* restoredTo = nullptr;
 };
 
+// State 9 goes out once per start, however often the product says it
+// stopped (on its own, and again in its qmStop); the host hears each time.
+TEST(LoopDelegateReports, StoppedIsReportedOncePerStart) {
+    RecordingHost host;
+    QMLoopDelegateWin32* delegate = QMLoopDelegateWin32::create(host);
+    calls.clear();
+    delegate->productStopped();
+    delegate->productStopped();
+    EXPECT_EQ((std::vector<std::string>{"host reportState 9", "host stopped", "host stopped"}), calls);
+    // The quit's state 8 is the host's to report, when it takes the quit.
+    calls.clear();
+    delegate->quit(0, 0);
+    EXPECT_EQ(std::vector<std::string>{"host quit"}, calls);
+}
+
 TEST(LoopDelegateCursor, HidesOnceAndShowsItAgainWhereItWas) {
-    CursorHost host;
+    RecordingHost host;
     QMLoopDelegateWin32* delegate = QMLoopDelegateWin32::create(host);
     calls.clear();
     delegate->showCursor();  // not hidden: nothing to bring back

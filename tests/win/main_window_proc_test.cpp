@@ -415,7 +415,6 @@ TEST_F(MainWindowProc, ACloseDuringTheUpdateCheckWaitsForItsCompletion) {
     mainWindow.store(window);
     const QMUpdateCheckDoneFn checkDone = expectUpdateCheckDone();
     awaitUpdateCheck();
-    updateCheckCallReturned();
     LogCapture info(kLogInfo);
     send(WM_CLOSE);
     pumpMessagesFor(50);
@@ -432,7 +431,7 @@ TEST_F(MainWindowProc, NothingReachesTheProductBeforeItsStart) {
     FakeLoop loop;
     loop.focused = false;
     BoundProduct product(&loop);
-    beginRun();  // back before the start: bound and active, but not started
+    beginRun(window);  // back before the start: bound and active, but not started
     send(WM_SIZE, SIZE_RESTORED, MAKELPARAM(300, 200));
     SetWindowPos(window, nullptr, 0, 0, 420, 320, SWP_NOMOVE | SWP_NOZORDER);  // WM_WINDOWPOSCHANGED
     send(WM_SETFOCUS);
@@ -530,23 +529,29 @@ TEST_F(MainWindowProc, ADelegateWhoseLoopIsNotSetYetIsPassedBy) {
     EXPECT_EQ((Calls{"qmResize 400x300 0", "qmWinEvent 0201 handled=0"}), productCalls.calls());
 }
 
+// Any process may post the window's private messages and timers, with any
+// values: none of them carries what the run acts on, so none changes it.
 TEST_F(MainWindowProc, ForgedPrivateMessagesAreIgnored) {
     FakeLoop loop;
     BoundProduct product(&loop);
+    GatedStop stop;
     POINT notOurs = {1, 2};
-    send(kPrivateMessage, kCloseWorkerDone, reinterpret_cast<LPARAM>(&notOurs));
-    send(kPrivateMessage, kCloseWorkerDone, 0x12345678);
+    for (WPARAM code : {WPARAM{0x1234}, WPARAM{0x4321}, WPARAM{0x4322}, WPARAM{0x4323}, WPARAM{0x4324},
+                        WPARAM{0x4325}}) {
+        for (LPARAM value : {LPARAM{0}, LPARAM{1}, LPARAM{2}, reinterpret_cast<LPARAM>(&notOurs),
+                             reinterpret_cast<LPARAM>(&loop), LPARAM{0x12345678}})
+            send(kPrivateMessage, code, value);
+    }
+    send(WM_TIMER, kCheckWaitTimer, 0);
     send(kShowCursorMessage, reinterpret_cast<WPARAM>(&notOurs));
     send(kShowCursorMessage, 0x12345678);
-    send(kPrivateMessage, kProductQuits, 0x12345678);
-    send(kPrivateMessage, kResetDone, 0);
-    // No application object in the window: the update message does nothing.
-    send(kPrivateMessage, kUpdateCheckDone, 0);
+    pumpMessagesFor(50);
     EXPECT_TRUE(IsWindow(window));
+    EXPECT_TRUE(productMayBeCalled());
     EXPECT_TRUE(productCalls.calls().empty());
-    EXPECT_EQ(6u, log.lines().size());
+    EXPECT_EQ(2u, log.lines().size());
     for (const std::string& line : log.lines())
-        EXPECT_EQ("W|", line.substr(0, 2)) << line;
+        EXPECT_EQ("W|Ignored a cursor position that this process did not save", line.substr(0, 58)) << line;
 }
 
 }  // namespace

@@ -77,7 +77,7 @@ BoundProduct::BoundProduct(FakeLoop* loop, int fullScreen) {
 BoundProduct::~BoundProduct() {
     activeDelegate.store(nullptr);
     unbindEntryPoints();
-    beginRun();  // the next window's product has not started
+    beginRun(nullptr);  // the next window's product has not started
 }
 
 namespace {

@@ -8,6 +8,8 @@
 #include "debug_harness.h"
 #include "debug_log.h"
 #include "host_state.h"
+#include "log_capture.h"
+#include "message_pump.h"
 #include "message_box_watcher.h"
 #include "private_messages.h"
 #include "loop_delegate_win32.h"
@@ -66,9 +68,9 @@ std::vector<std::string> failedStartBoxes(const FailedStartCase& c) {
     mainWindow.store(window);
 
     MessageBoxWatcher watcher;
-    expectUpdateCheckDone()();
+    const QMUpdateCheckDoneFn checkDone = expectUpdateCheckDone();
     awaitUpdateCheck();
-    updateCheckCallReturned();
+    checkDone();
     MSG message;
     while (PeekMessageW(&message, window, kPrivateMessage, kPrivateMessage, PM_REMOVE))
         DispatchMessageW(&message);
@@ -98,29 +100,39 @@ TEST(ProductStart, AFailedStartTellsTheUserUnlessQuiet) {
 }
 
 // A completion function belongs to its check until it is called: however
-// many checks follow, it never posts the number of a later one.
+// many checks follow, it never completes a later one. The run says which
+// check each completion names, against the one it awaits.
 TEST(UpdateCheckCompletions, AFunctionNamesOnlyItsOwnCheck) {
     HWND window = createMainWindowForTest();
     mainWindow.store(window);
     const QMUpdateCheckDoneFn pending = expectUpdateCheckDone();
     const unsigned pendingCheck = lastStartedUpdateCheck();
-    MSG message;
+    awaitUpdateCheck();
+    LogCapture warnings(kLogWarning);
     for (int i = 0; i < 40; ++i) {
         const QMUpdateCheckDoneFn next = expectUpdateCheckDone();
         ASSERT_NE(nullptr, next);
         EXPECT_NE(pending, next);
         next();
-        ASSERT_TRUE(PeekMessageW(&message, window, kPrivateMessage, kPrivateMessage, PM_REMOVE));
-        EXPECT_EQ(static_cast<LPARAM>(lastStartedUpdateCheck()), message.lParam);
+        pumpPendingMessages();
+        EXPECT_EQ((std::vector<std::string>{"W|Ignored an update-check completion of another check (" +
+                                            std::to_string(lastStartedUpdateCheck()) + ", awaiting " +
+                                            std::to_string(pendingCheck) + ")\n"}),
+                  warnings.lines());
+        warnings.clear();
     }
+    // Its own check's completion is taken (the window has no application
+    // object, so the run ends there); called again, it completes nothing.
     pending();
-    ASSERT_TRUE(PeekMessageW(&message, window, kPrivateMessage, kPrivateMessage, PM_REMOVE));
-    EXPECT_EQ(static_cast<LPARAM>(pendingCheck), message.lParam);
-    // Called again, it posts nothing.
+    pumpPendingMessages();
+    EXPECT_TRUE(runHasEnded());
+    EXPECT_EQ(std::vector<std::string>{}, warnings.lines());
     pending();
-    EXPECT_FALSE(PeekMessageW(&message, window, kPrivateMessage, kPrivateMessage, PM_REMOVE));
+    pumpPendingMessages();
+    EXPECT_EQ(std::vector<std::string>{"W|Ignored a repeated update-check completion\n"}, warnings.lines());
     DestroyWindow(window);
     mainWindow.store(nullptr);
+    MSG message;
     PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
 }
 
