@@ -10,8 +10,9 @@
 //
 // How long the record lives: it is the host's one record, at the same
 // address until the process ends. Its contents change only when a reset
-// takes new parameters, on the host's reset thread and before it calls
-// qmStop, never while qmUpdateSystem, qmInit or qmStart runs. Read it during
+// takes new parameters, on the host's main thread once qmStop has returned
+// and before the next qmUpdateSystem, never while a call into the library
+// runs. Read it during
 // those calls and copy what you keep: a thread of the library that reads it
 // later may find it being rewritten.
 //
