@@ -17,7 +17,6 @@
 #include "owner_window.h"
 #include "planted_link.h"
 #include "preload_table.h"
-#include "registry_config.h"
 #include "test_files.h"
 #include "text_lines.h"
 #include "unique_handle.h"
