@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "benchmark_command_line.h"
 #include "rasteriser.h"
 #include "scenes.h"
 
@@ -55,9 +56,9 @@ int main(int argc, char** argv) {
             }
         }
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
+    int exitCode = 0;
+    if (!readBenchmarkCommandLine(argc, argv, exitCode))
+        return exitCode;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
