@@ -5,15 +5,17 @@
 # display that does not exist, qmowner still starts the host, which needs the
 # display for its own window and ends with -1: qmowner prints "exit -1" and
 # ends with 11.
-#   qmowner_without_display.sh WINE QMOWNER_EXE
+#   qmowner_without_display.sh IN_WINE_SLOT QMOWNER_EXE
+# IN_WINE_SLOT is tests/support/in_wine_slot.sh: Wine runs in the test's
+# slot, on a display that does not exist.
 #   qmowner_without_display.sh -h | --help
 # Exit codes: 0 passed, 1 failed, 2 wrong arguments.
 set -uo pipefail
 case "${1:-}" in
   -h|--help) sed -n '2,/^set /{/^#/!q;s/^# \{0,1\}//;p}' "$0"; exit 0 ;;
 esac
-[ $# -eq 2 ] && [[ "$1" != -* ]] || { echo "qmowner_without_display.sh: needs WINE and QMOWNER_EXE (see --help)" >&2; exit 2; }
-output=$(DISPLAY=:59999 "$1" "$2" run --timeout 120 -- -product qmownernodisplay -cloud_instance -no_crash_report 2>&1 </dev/null)
+[ $# -eq 2 ] && [[ "$1" != -* ]] || { echo "qmowner_without_display.sh: needs IN_WINE_SLOT and QMOWNER_EXE (see --help)" >&2; exit 2; }
+output=$("$1" env DISPLAY=:59999 wine "$2" run --timeout 120 -- -product qmownernodisplay -cloud_instance -no_crash_report 2>&1 </dev/null)
 status=$?
 printf '%s\n' "$output"
 if grep -q 'cannot create the owner window' <<<"$output"; then
