@@ -29,3 +29,13 @@ inline bool readBenchmarkCommandLine(int& argc, char** argv, int& exitCode) {
     }
     return true;
 }
+
+// Reads the command line, then runs the registered benchmarks; the exit code.
+inline int runBenchmarks(int argc, char** argv) {
+    int exitCode = 0;
+    if (!readBenchmarkCommandLine(argc, argv, exitCode))
+        return exitCode;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
