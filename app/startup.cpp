@@ -7,11 +7,13 @@
 #include "entry_point_binding.h"
 #include "entry_points.h"
 #include "host_state.h"
+#include "installation_key.h"
 #include "message_catalogue.h"
 #include "owner_messages.h"
 #include "product_library_loader.h"
 #include "qm_standalone.h"
 #include "registry_config.h"
+#include "registry_text.h"
 #include "staged_library.h"
 #include "update_check.h"
 
@@ -36,7 +38,7 @@ bool QMStandAlone::initialize() {
     const std::string key = installationKeyPath(params.product, params.state);
     const bool skipUpdates = readSkipUpdates(key);
 
-    if (!readRegistryString(key, "libFilePath", libraryDirectory)) {
+    if (!readRegistryText(HKEY_LOCAL_MACHINE, key, kLibraryFolderValue, libraryDirectory)) {
         libraryDirectory = executableDirectory(instance);
         if (libraryDirectory.empty())
             MessageBoxA(nullptr, "Can't obtain library directory configuration.\nClosing application.", "ERROR",
@@ -44,7 +46,7 @@ bool QMStandAlone::initialize() {
     }
 
     std::string updatePath;
-    const bool haveUpdatePath = readRegistryString(key, "updateFilePath", updatePath);
+    const bool haveUpdatePath = readRegistryText(HKEY_LOCAL_MACHINE, key, kStagingFolderValue, updatePath);
     debugLog(kLogDebug, "QMStandAlone::initialize:configuration %s", key.c_str());
     if (haveUpdatePath || skipUpdates) {
         removeStagedLibraryFolder(updatePath, params.client);

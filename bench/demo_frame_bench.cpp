@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "benchmark_command_line.h"
 #include "rasteriser.h"
 #include "scenes.h"
 
@@ -55,10 +56,5 @@ int main(int argc, char** argv) {
             }
         }
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

@@ -1,8 +1,11 @@
 #include "floor_program.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 
+#include "console_usage.h"
 #include "floor_dialog.h"
 #include "library_path.h"
 #include "library_preload.h"
@@ -69,6 +72,29 @@ bool runUpdateCheck(HMODULE library, qm::LaunchParameters& parameters, HWND wind
 
 void markFloorStep(const char* step) {
     OutputDebugStringA((std::string(kFloorStepPrefix) + step + "\n").c_str());
+}
+
+FloorOptions readFloorOptions(const char* usage) {
+    FloorOptions options;
+    if (__argc == 2 && (std::strcmp(__argv[1], "-h") == 0 || std::strcmp(__argv[1], "--help") == 0)) {
+        showUsageOnParentConsole(usage);
+        options.goOn = false;
+        return options;
+    }
+    for (int i = 1; i < __argc; ++i) {
+        if (std::strcmp(__argv[i], kFloorCheckOption) == 0) {
+            options.updateCheck = true;
+        } else if (std::strcmp(__argv[i], kFloorNoDialogOption) == 0) {
+            options.withDialog = false;
+        } else {
+            showUsageOnParentConsole((std::string("unknown option: ") + __argv[i] + "\n" + usage).c_str(),
+                                     STD_ERROR_HANDLE);
+            options.goOn = false;
+            options.exitCode = kFloorWrongArguments;
+            return options;
+        }
+    }
+    return options;
 }
 
 std::string programDirectory() {

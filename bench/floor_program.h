@@ -13,6 +13,25 @@
 #include "qm/product_library.h"
 #include "unique_handle.h"
 
+// The floors' exit codes.
+constexpr int kFloorDone = 0;
+constexpr int kFloorNoWindow = 1;
+constexpr int kFloorWrongArguments = 2;
+constexpr int kFloorLoadFailed = 3;
+
+// A floor's command line: --update-check and --no-dialog (kFloorCheckOption,
+// kFloorNoDialogOption). -h or --help alone shows `usage` on the console the
+// floor was started from, and anything else is refused there with it, before
+// the floor does anything else: `goOn` is then false and `exitCode` says how
+// the floor ends.
+struct FloorOptions {
+    bool updateCheck = false;
+    bool withDialog = true;
+    bool goOn = true;
+    int exitCode = kFloorDone;
+};
+FloorOptions readFloorOptions(const char* usage);
+
 // Writes the step's line to the debugger output.
 void markFloorStep(const char* step);
 

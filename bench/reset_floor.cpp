@@ -26,6 +26,12 @@
 namespace {
 
 constexpr char kWindowClass[] = "qm.ResetFloor";
+constexpr char kUsage[] =
+    "usage: reset_floor.exe [--update-check] [--no-dialog]\n"
+    "       reset_floor.exe -h | --help\n"
+    "The reset benchmark's floor: starts the test product beside it and runs the\n"
+    "chain of resets it asks for, as reset_soak_bench.exe runs it.\n"
+    "Exit codes: 0 done, 1 no window, 2 an unknown option, 3 a load failed.\n";
 constexpr char kSceneKey[] = "-scene ";
 constexpr int kFirstScene = 0;
 
@@ -54,22 +60,25 @@ bool stopOnWorker(FloorProduct& product) {
 
 }  // namespace
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    const FloorOptions options = readFloorOptions(kUsage);
+    if (!options.goOn)
+        return options.exitCode;
+    const bool updateCheck = options.updateCheck;
+    const bool withDialog = options.withDialog;
     const std::string directory = programDirectory();
     const HostImports imports = holdHostImports(directory);
-    const bool updateCheck = std::strstr(commandLine, kFloorCheckOption) != nullptr;
-    const bool withDialog = std::strstr(commandLine, kFloorNoDialogOption) == nullptr;
     UniqueWindow window = createFloorWindow(instance, kWindowClass);
     if (!window)
-        return 1;
+        return kFloorNoWindow;
     qm::LaunchParameters parameters("resetfloor", "production", kTestProductClient);
     FloorDelegate delegate;
     FloorProduct product;
     parameters.scene = kFirstScene;
     if (updateCheck && !checkForUpdates(directory, parameters, window.get(), withDialog))
-        return 2;
+        return kFloorLoadFailed;
     if (!loadForStart(product, directory, withDialog))
-        return 2;
+        return kFloorLoadFailed;
     startLoadedProduct(product, parameters, window.get(), delegate);
     while (delegate.resetAsked) {
         pumpMessages();
@@ -77,9 +86,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
         if (!stopOnWorker(product) ||
             (updateCheck && !checkForUpdates(directory, parameters, window.get(), withDialog)) ||
             !loadForStart(product, directory, withDialog))
-            return 2;
+            return kFloorLoadFailed;
         startLoadedProduct(product, parameters, window.get(), delegate);
     }
     product.stop();
-    return 0;
+    return kFloorDone;
 }

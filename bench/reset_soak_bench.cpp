@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "count_option.h"
+#include "bench_options.h"
 #include "floor_steps.h"
 #include "host_fixture.h"
 #include "process_memory.h"
@@ -38,6 +38,13 @@ namespace {
 
 constexpr int kDefaultResets = 100;
 constexpr int kMostResets = 10000;  // keeps the whole run's time-out in range
+constexpr char kUsage[] =
+    "usage: reset_soak_bench.exe [--resets N]\n"
+    "       reset_soak_bench.exe -h | --help\n"
+    "Has the test product reset the host N times in a row (1 to 10000, default 100),\n"
+    "then runs the same chain through its floor program (reset_floor.exe); prints\n"
+    "the latencies, steps and memory and asserts nothing. Exit codes: 0 printed,\n"
+    "1 a run failed, 2 an unknown option.\n";
 constexpr DWORD kTimeoutPerResetMs = 60000;
 constexpr double kGoalRatio = 1.1;
 constexpr double kGoalGrowthKb = 4;  // a reset's growth above the floor's
@@ -221,7 +228,10 @@ void printProductLook(const char* who, const ChainTimeline& timeline) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int resets = std::min(countOption(argc, argv, "--resets", kDefaultResets), kMostResets);
+    int resets = kDefaultResets;
+    const OptionsRead options = readCountOption(argc, argv, kUsage, "--resets", kMostResets, resets);
+    if (!options.goOn)
+        return options.exitCode;
     const ScopedUnmanagedWindows unmanaged({"quorvelmeet.exe", "reset_floor.exe"});
     HostFixture host("benchresetsoak");
     ScopedEnvironment product({{"QMTP_ON_START", "chain=" + std::to_string(resets)}});

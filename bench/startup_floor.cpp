@@ -12,7 +12,6 @@
 //   startup_floor.exe [--update-check] [--no-dialog]
 #include <windows.h>
 
-#include <cstring>
 #include <string>
 
 #include "floor_program.h"
@@ -21,26 +20,33 @@
 namespace {
 
 constexpr char kWindowClass[] = "qm.StartupFloor";
+constexpr char kUsage[] =
+    "usage: startup_floor.exe [--update-check] [--no-dialog]\n"
+    "       startup_floor.exe -h | --help\n"
+    "The start-up benchmark's floor: loads the host's libraries and the test product\n"
+    "beside it and starts the product, as startup_latency_bench.exe runs it.\n"
+    "Exit codes: 0 started, 1 no window, 2 an unknown option, 3 a load failed.\n";
 
 }  // namespace
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    const FloorOptions options = readFloorOptions(kUsage);
+    if (!options.goOn)
+        return options.exitCode;
     const std::string directory = programDirectory();
     // Where the host's process start loads its imports.
     const HostImports imports = holdHostImports(directory);
     markFloorStep(kFloorStarted);
-    const bool updateCheck = std::strstr(commandLine, kFloorCheckOption) != nullptr;
-    const bool withDialog = std::strstr(commandLine, kFloorNoDialogOption) == nullptr;
     UniqueWindow window = createFloorWindow(instance, kWindowClass);
     if (!window)
-        return 1;
+        return kFloorNoWindow;
     qm::LaunchParameters parameters("startupfloor", "production", kTestProductClient);
     FloorProduct product;
-    if (updateCheck && !checkForUpdates(directory, parameters, window.get(), withDialog))
-        return 2;
-    if (!loadForStart(product, directory, withDialog))
-        return 2;
+    if (options.updateCheck && !checkForUpdates(directory, parameters, window.get(), options.withDialog))
+        return kFloorLoadFailed;
+    if (!loadForStart(product, directory, options.withDialog))
+        return kFloorLoadFailed;
     FloorDelegate delegate;
     startLoadedProduct(product, parameters, window.get(), delegate);
-    return 0;
+    return kFloorDone;
 }

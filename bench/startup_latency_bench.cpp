@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "count_option.h"
+#include "bench_options.h"
 #include "floor_steps.h"
 #include "host_fixture.h"
 #include "run_figures.h"
@@ -29,6 +29,14 @@
 namespace {
 
 constexpr int kDefaultRuns = 5;
+constexpr int kMostRuns = 1000;
+constexpr char kUsage[] =
+    "usage: startup_latency_bench.exe [--runs N]\n"
+    "       startup_latency_bench.exe -h | --help\n"
+    "Times the host's start-up with the test product against its floor program\n"
+    "(startup_floor.exe), N rounds (1 to 1000, default 5) after one warm-up round;\n"
+    "prints the figures and asserts nothing. Exit codes: 0 printed, 1 a run failed,\n"
+    "2 an unknown option.\n";
 constexpr DWORD kStartTimeoutMs = 120000;
 constexpr double kGoalOverhead = 0.10;
 
@@ -121,7 +129,10 @@ struct Scenario {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int runs = countOption(argc, argv, "--runs", kDefaultRuns);
+    int runs = kDefaultRuns;
+    const OptionsRead options = readCountOption(argc, argv, kUsage, "--runs", kMostRuns, runs);
+    if (!options.goOn)
+        return options.exitCode;
     const ScopedUnmanagedWindows unmanaged({"quorvelmeet.exe", "startup_floor.exe"});
     Scenario scenarios[] = {
         {"update check skipped", "benchstartskip", false},

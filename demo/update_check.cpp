@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/link_safe_removal.h"
+#include "base/registry_text.h"
 #include "base/trusted_security.h"
 #include "base/unique_handle.h"
 
@@ -16,18 +17,9 @@ constexpr const char* kFeedParameter = "update_feed";
 constexpr const char* kStagingValue = "updateFilePath";
 
 std::string stagingFolder(const qm::LaunchParameters& p) {
-    const std::string keyPath = "SOFTWARE\\Quorvel\\" + p.product + "\\" + p.state;
-    HKEY raw = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, KEY_READ, &raw) != ERROR_SUCCESS)
-        return {};
-    UniqueKey key(raw);
-    char value[MAX_PATH] = {};
-    DWORD type = 0, size = sizeof value - 1;
-    if (RegQueryValueExA(key.get(), kStagingValue, nullptr, &type, reinterpret_cast<BYTE*>(value), &size) !=
-            ERROR_SUCCESS ||
-        (type != REG_SZ && type != REG_EXPAND_SZ))
-        return {};
-    return std::string(value, strnlen(value, size));
+    std::string folder;
+    readRegistryText(HKEY_LOCAL_MACHINE, "SOFTWARE\\Quorvel\\" + p.product + "\\" + p.state, kStagingValue, folder);
+    return folder;
 }
 
 // Every user may write to the staging folder: a feed there counts only when

@@ -10,7 +10,8 @@
 ;   QM_ICON     the program's icon
 ;   QM_OUTFILE  the installer to write
 ;
-; Silent: quorvelmeet-setup.exe /S [/D=C:\folder], uninstall.exe /S.
+; Silent: quorvelmeet-setup.exe /S [/D=C:\folder], uninstall.exe /S; a copy of
+; the uninstaller that waits: uninstall.exe /S _?=C:\folder (last, unquoted).
 
 Unicode true
 SetCompressor zlib
@@ -154,6 +155,38 @@ Section "${DISPLAY_NAME}"
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
 SectionEnd
+
+; The folder without a trailing backslash, made full; in $R0.
+!macro QM_TIDY_FOLDER FOLDER
+  StrCpy $R0 "${FOLDER}"
+  StrCpy $R1 "$R0" "" -1
+  ${If} $R1 == "\"
+    StrCpy $R0 "$R0" -1
+  ${EndIf}
+  GetFullPathName $R0 "$R0"
+!macroend
+
+; The uninstaller removes the installation it was given only when it is the
+; one the registry names: `_?=` that is quoted or not last is not read as
+; the folder, and the uninstaller would then take its own folder for the
+; installation, remove the keys and the uninstall entry there and leave
+; every file, so that nothing could uninstall them any more. It refuses
+; before it removes anything (exit code 2, a box unless silent).
+Function un.onInit
+  SetShellVarContext all
+  ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+  !insertmacro QM_TIDY_FOLDER "$INSTDIR"
+  StrCpy $1 $R0
+  ${If} $0 != ""
+    !insertmacro QM_TIDY_FOLDER "$0"
+  ${EndIf}
+  ${If} $0 == ""
+  ${OrIf} $1 != $R0
+    MessageBox MB_ICONSTOP "$1 is not the installation of ${DISPLAY_NAME} ($0): nothing was removed. Run the uninstaller from the list of installed programs, or a copy of it with /S _?=<installation folder> last and unquoted." /SD IDOK
+    SetErrorLevel 2
+    Quit
+  ${EndIf}
+FunctionEnd
 
 Section "Uninstall"
   SetShellVarContext all

@@ -169,12 +169,11 @@ qm_ensure_spanish_locale() {
   qm_as_root locale-gen >/dev/null
 }
 
-qm_start_xvfb() {
-  if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then return 0; fi
-  # Xvfb picks a free display itself and writes its number: a number that
-  # another server holds is never taken, also one in another root or
-  # container of this machine, which shares the abstract X sockets but not
-  # /tmp's lock files.
+# Starts a private Xvfb and sets QM_NEW_DISPLAY to its display. Xvfb picks
+# a free display itself and writes its number: a number that another server
+# holds is never taken, also one in another root or container of this
+# machine, which shares the abstract X sockets but not /tmp's lock files.
+qm_new_xvfb() {
   local number_file
   number_file=$(mktemp)
   Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 </dev/null &
@@ -182,9 +181,9 @@ qm_start_xvfb() {
   local i
   for i in $(seq 100); do
     if grep -q '^[0-9]' "$number_file"; then
-      export DISPLAY=":$(head -n 1 "$number_file")"
+      QM_NEW_DISPLAY=":$(head -n 1 "$number_file")"
       rm -f "$number_file"
-      xdpyinfo >/dev/null 2>&1 && return 0
+      xdpyinfo -display "$QM_NEW_DISPLAY" >/dev/null 2>&1 && return 0
       break
     fi
     sleep 0.1
@@ -193,50 +192,125 @@ qm_start_xvfb() {
   qm_log "Xvfb did not start"; return 1
 }
 
-# Boots the private prefix and keeps a Wine server alive. Wine's background
-# services inherit the output of the first program of a prefix, so they are
-# started here with theirs sent nowhere, before any test reads a pipe. A
-# server that already serves the prefix (a scripts/demo in another terminal)
-# is used as it is and left running.
-QM_STARTED_WINESERVER=0
+qm_start_xvfb() {
+  if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then return 0; fi
+  qm_new_xvfb || return 1
+  export DISPLAY=$QM_NEW_DISPLAY
+}
 
-qm_start_wine() {
-  mkdir -p "$(dirname "$WINEPREFIX")"
+# Boots a private prefix and keeps a Wine server alive for it. Wine's
+# background services inherit the output of the first program of a prefix,
+# so they are started here with theirs sent nowhere, before any test reads a
+# pipe. A server that already serves the prefix (a scripts/demo in another
+# terminal) is used as it is and left running.
+QM_STARTED_PREFIXES=()
+
+# The server first, in this shell, which records it; qm_boot_prefix after.
+qm_start_server() {
+  local prefix=$1
+  mkdir -p "$(dirname "$prefix")"
   # A creation that was cut short leaves a prefix that never boots: the
-  # project's own prefix is made again (one chosen by QM_WINEPREFIX is not
-  # ours to remove).
-  local booted="$WINEPREFIX/.qm-booted"
-  if [ -d "$WINEPREFIX" ] && [ ! -f "$booted" ] && [ -z "${QM_WINEPREFIX:-}" ]; then
-    qm_log "removing the unfinished Wine prefix $WINEPREFIX"
-    rm -rf "$WINEPREFIX"
+  # project's own prefixes are made again (one chosen by QM_WINEPREFIX is
+  # not ours to remove).
+  if [ -d "$prefix" ] && [ ! -f "$prefix/.qm-booted" ] &&
+     { [ -z "${QM_WINEPREFIX:-}" ] || [ "$prefix" != "$QM_WINEPREFIX" ]; }; then
+    qm_log "removing the unfinished Wine prefix $prefix"
+    rm -rf "$prefix"
   fi
-  if [ ! -f "$WINEPREFIX/system.reg" ]; then qm_log "creating the Wine prefix $WINEPREFIX"; fi
+  if [ ! -f "$prefix/system.reg" ]; then qm_log "creating the Wine prefix $prefix"; fi
   # The server serves a folder that exists, an empty one for a new prefix.
-  mkdir -p "$WINEPREFIX"
+  mkdir -p "$prefix"
   # In the foreground the server keeps its process id, and a second server
   # for the same prefix ends at once.
-  wineserver -f -p >/dev/null 2>&1 </dev/null &
+  WINEPREFIX=$prefix wineserver -f -p >/dev/null 2>&1 </dev/null &
   local server=$!
   sleep 0.5
   if kill -0 "$server" 2>/dev/null; then
-    QM_STARTED_WINESERVER=1
+    QM_STARTED_PREFIXES+=("$prefix")
     QM_STARTED_PIDS+=("$server")
   else
-    qm_log "using the Wine server already running for $WINEPREFIX"
+    qm_log "using the Wine server already running for $prefix"
   fi
-  if ! wine wineboot >/dev/null 2>&1 </dev/null; then
-    qm_log "the Wine prefix $WINEPREFIX does not boot"
+}
+
+qm_boot_prefix() {
+  local prefix=$1
+  if ! WINEPREFIX=$prefix wine wineboot >/dev/null 2>&1 </dev/null; then
+    qm_log "the Wine prefix $prefix does not boot"
     return 1
   fi
-  touch "$booted"
+  touch "$prefix/.qm-booted"
+}
+
+qm_start_wine() {
+  qm_start_server "$WINEPREFIX"
+  qm_boot_prefix "$WINEPREFIX"
+}
+
+# The Windows tests run side by side in slots, each a Wine prefix and an X
+# display of its own, so that they share no registry, services, prefix
+# files, screen or keyboard focus: slot 1 is the project's prefix on the
+# display above, slot K a prefix build/wineprefix-K on a private Xvfb.
+# ctest gives each test a slot (tests/support/in_wine_slot.sh reads it).
+QM_TEST_SLOTS=${QM_TEST_SLOTS:-3}
+QM_SLOT_SPEC=$QM_BUILD/wine-slots.json
+QM_UNMANAGED_REG=$QM_ROOT/tests/win/unmanaged_test_windows.reg
+QM_MANAGED_REG=$QM_ROOT/tests/win/managed_test_windows.reg
+
+# Starts QM_TEST_SLOTS slots (after qm_start_xvfb), boots their prefixes side
+# by side, gives the tests' programs unmanaged windows there (Xvfb runs no
+# window manager, and Wine would wait 2 s for one at every hidden window),
+# and writes ctest's resource file QM_SLOT_SPEC.
+qm_start_test_slots() {
+  [[ "$QM_TEST_SLOTS" =~ ^[1-9][0-9]*$ ]] || { qm_log "QM_TEST_SLOTS must be a number from 1: $QM_TEST_SLOTS"; return 1; }
+  local slot prefix display boots=() ids=""
+  for slot in $(seq 1 "$QM_TEST_SLOTS"); do
+    if [ "$slot" = 1 ]; then
+      prefix=$WINEPREFIX display=$DISPLAY
+    else
+      qm_new_xvfb || return 1
+      prefix=$QM_BUILD/wineprefix-$slot display=$QM_NEW_DISPLAY
+    fi
+    export "QM_WINE_SLOT_${slot}_PREFIX=$prefix" "QM_WINE_SLOT_${slot}_DISPLAY=$display"
+    qm_start_server "$prefix"
+    (qm_boot_prefix "$prefix" &&
+       WINEPREFIX=$prefix DISPLAY=$display wine reg import "$QM_UNMANAGED_REG" >/dev/null 2>&1 </dev/null) &
+    boots+=($!)
+    ids+="${ids:+, }{\"id\": \"$slot\", \"slots\": 1}"
+  done
+  local boot status=0
+  for boot in "${boots[@]}"; do wait "$boot" || status=1; done
+  [ $status = 0 ] || return 1
+  mkdir -p "$(dirname "$QM_SLOT_SPEC")"
+  printf '{"version": {"major": 1, "minor": 0}, "local": [{"wine_slot": [%s]}]}\n' "$ids" >"$QM_SLOT_SPEC"
+}
+
+# Takes the unmanaged windows away again, so that the demo on a real
+# display afterwards gets normal managed windows.
+qm_end_test_slots() {
+  local slot prefix display
+  for slot in $(seq 1 "$QM_TEST_SLOTS"); do
+    prefix=QM_WINE_SLOT_${slot}_PREFIX display=QM_WINE_SLOT_${slot}_DISPLAY
+    [ -n "${!prefix:-}" ] || continue
+    WINEPREFIX=${!prefix} DISPLAY=${!display} wine reg import "$QM_MANAGED_REG" >/dev/null 2>&1 </dev/null || true
+  done
+}
+
+# The slowest ten of the ctest runs whose output is in the files named.
+qm_print_slowest() {
+  qm_log "the slowest tests"
+  grep -hE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: ' "$@" |
+    sed -E 's/^.*Test +#[0-9]+: ([^ ]+) .* ([0-9.]+) sec.*$/\2 \1/' | sort -rn | head -n 10 |
+    awk '{ printf "  %8.2f s  %s\n", $1, $2 }' >&2
 }
 
 qm_stop_started() {
-  if [ "$QM_STARTED_WINESERVER" = 1 ]; then
-    # The server we started ends its prefix's processes with it.
-    wineserver -k >/dev/null 2>&1 || true
-    QM_STARTED_WINESERVER=0
-  fi
+  local prefix
+  # A server we started ends its prefix's processes with it.
+  for prefix in "${QM_STARTED_PREFIXES[@]}"; do
+    WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1 || true
+  done
+  QM_STARTED_PREFIXES=()
   if [ ${#QM_STARTED_PIDS[@]} -gt 0 ]; then
     kill "${QM_STARTED_PIDS[@]}" 2>/dev/null || true
     wait "${QM_STARTED_PIDS[@]}" 2>/dev/null || true

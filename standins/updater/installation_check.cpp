@@ -5,8 +5,9 @@
 #include <vector>
 
 #include "folder_paths.h"
+#include "installation_key.h"
 #include "plain_file_name.h"
-#include "registry_config.h"
+#include "registry_text.h"
 #include "unique_handle.h"
 #include "updater_paths.h"
 
@@ -27,11 +28,9 @@ std::string canonicalPath(const std::string& path) {
 }
 
 std::vector<std::string> statesOf(const std::string& product) {
-    std::string productKey = installationKeyPath(product, std::string());
-    productKey.pop_back();  // the separator before the empty state
     std::vector<std::string> states;
     HKEY opened = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, productKey.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS)
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, productKeyPath(product).c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS)
         return states;
     const UniqueKey key(opened);
     char name[256];
@@ -62,7 +61,8 @@ bool checkRequestAgainstInstallation(const UpdaterRequest& request, CheckedReque
         const std::string key = installationKeyPath(request.product, state);
         std::string staging;
         std::string library;
-        if (!readRegistryString(key, "updateFilePath", staging) || !readRegistryString(key, "libFilePath", library))
+        if (!readRegistryText(HKEY_LOCAL_MACHINE, key, kStagingFolderValue, staging) ||
+            !readRegistryText(HKEY_LOCAL_MACHINE, key, kLibraryFolderValue, library))
             continue;
         configured = true;
         staging = canonicalPath(staging);

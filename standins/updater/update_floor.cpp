@@ -2,7 +2,8 @@
 
 #include <windows.h>
 
-#include "registry_config.h"
+#include "installation_key.h"
+#include "registry_text.h"
 #include "unique_handle.h"
 #include "update_manifest.h"
 
@@ -12,7 +13,7 @@ enum class VersionRead { Absent, Read, NoVersion };
 
 VersionRead readVersion(const std::string& keyPath, const char* name, std::string& version) {
     std::string text;
-    if (!readRegistryString(keyPath, name, text))
+    if (!readRegistryText(HKEY_LOCAL_MACHINE, keyPath, name, text))
         return VersionRead::Absent;
     if (!isManifestVersion(text))
         return VersionRead::NoVersion;

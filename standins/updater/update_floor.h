@@ -11,10 +11,7 @@
 //     an administrator to read.
 #include <string>
 
-constexpr char kReleaseVersionValue[] = "releaseVersion";
-constexpr char kAppliedUpdateVersionValue[] = "appliedUpdateVersion";
-constexpr char kUpdatesNotAppliedValue[] = "updatesNotApplied";
-constexpr char kLastUpdateNotAppliedValue[] = "lastUpdateNotApplied";
+#include "installation_key.h"
 
 struct InstallationFloor {
     std::string release;  // as the installer recorded it; may be empty

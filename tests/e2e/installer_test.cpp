@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <shellapi.h>
 #include <shlobj.h>
+#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,6 @@
 #include "owner_window.h"
 #include "planted_link.h"
 #include "preload_table.h"
-#include "registry_config.h"
 #include "test_files.h"
 #include "text_lines.h"
 #include "unique_handle.h"
@@ -209,19 +209,26 @@ protected:
         return runUnderDebugger(quoted(testBinaryDirectory() + kSetupProgram) + " /S /D=" + where, options);
     }
 
-    // Runs the uninstaller that the uninstall entry names, silently, from a
-    // copy as it would run itself (a program cannot remove its own file), so
-    // that it has finished when this returns.
-    std::optional<DebugRun> uninstall() const {
-        const std::optional<std::string> location =
-            registryText(HKEY_LOCAL_MACHINE, uninstallKey, "InstallLocation");
+    // A copy of the uninstaller that the uninstall entry names (a program
+    // cannot remove its own file), as it would make one itself; empty when
+    // there is no entry.
+    std::string uninstallerCopy() const {
         std::optional<std::string> command = registryText(HKEY_LOCAL_MACHINE, uninstallKey, "UninstallString");
-        if (!location || !command)
-            return std::nullopt;
+        if (!command)
+            return std::string();
         if (command->size() >= 2 && command->front() == '"' && command->back() == '"')
             command = command->substr(1, command->size() - 2);
         const std::string copy = work.path() + "\\" + kUninstaller;
-        if (!CopyFileA(command->c_str(), copy.c_str(), FALSE))
+        return CopyFileA(command->c_str(), copy.c_str(), FALSE) ? copy : std::string();
+    }
+
+    // Runs the uninstaller silently, from a copy, so that it has finished
+    // when this returns.
+    std::optional<DebugRun> uninstall() const {
+        const std::optional<std::string> location =
+            registryText(HKEY_LOCAL_MACHINE, uninstallKey, "InstallLocation");
+        const std::string copy = uninstallerCopy();
+        if (!location || copy.empty())
             return std::nullopt;
         DebugRunOptions options;
         options.timeoutMs = kSetupTimeoutMs;
@@ -289,6 +296,64 @@ TEST_F(Installer, InstallsStartsTheHostFromLinksAndUninstallsWithoutTrace) {
     EXPECT_FALSE(present(manifest).has_value()) << "the update's manifest is left";
     for (const Trace& trace : traces())
         EXPECT_FALSE(trace.read().has_value()) << trace.what << " is left: " << *trace.read();
+}
+
+// Runs `commandLine` and then every process it started, to their ends: the
+// exit codes, the program's first.
+std::vector<DWORD> runWithItsChildren(const std::string& commandLine) {
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info = {};
+    std::string line = commandLine;
+    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+        return {};
+    UniqueKernelHandle process(info.hProcess);
+    UniqueKernelHandle thread(info.hThread);
+    std::vector<DWORD> codes(1, STILL_ACTIVE);
+    if (WaitForSingleObject(process.get(), kSetupTimeoutMs) != WAIT_OBJECT_0)
+        return codes;
+    GetExitCodeProcess(process.get(), &codes[0]);
+    // Its children were made before it ended, so the snapshot holds them.
+    UniqueKernelHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    PROCESSENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32First(snapshot.get(), &entry); more; more = Process32Next(snapshot.get(), &entry)) {
+        if (entry.th32ParentProcessID != info.dwProcessId)
+            continue;
+        UniqueKernelHandle child(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
+                                             entry.th32ProcessID));
+        DWORD code = STILL_ACTIVE;
+        if (child && WaitForSingleObject(child.get(), kSetupTimeoutMs) == WAIT_OBJECT_0)
+            GetExitCodeProcess(child.get(), &code);
+        codes.push_back(code);
+    }
+    return codes;
+}
+
+// An uninstaller given a folder that is not the installation the registry
+// names removes nothing and says so with exit code 2: a wrong folder after
+// `_?=`, and a quoted `_?=` (as a shell quotes a folder with spaces), which
+// the uninstaller does not read as the folder: it then takes its own folder
+// and hands itself on to a copy, which refuses.
+TEST_F(Installer, AnUninstallerGivenAnotherFolderRemovesNothing) {
+    ASSERT_EQ(0u, install().exitCode);
+    const std::string copy = uninstallerCopy();
+    ASSERT_FALSE(copy.empty());
+    struct Attempt {
+        std::string arguments;
+        std::vector<DWORD> codes;  // the copy's, and those of the copies it starts
+    };
+    const Attempt attempts[] = {
+        {" /S _?=" + work.path(), {2}},
+        {" /S \"_?=" + folder + "\"", {0, 2}},
+    };
+    for (const Attempt& attempt : attempts) {
+        SCOPED_TRACE(attempt.arguments);
+        EXPECT_EQ(attempt.codes, runWithItsChildren(quoted(copy) + attempt.arguments));
+        for (const Trace& trace : traces())
+            EXPECT_EQ(trace.installed, trace.read().value_or("(absent)")) << trace.what;
+    }
+    DeleteFileA(copy.c_str());
 }
 
 // Every user may write to the staging folder, and so make names in it links

@@ -3,13 +3,18 @@
 // qmcheck must pass the first and name exactly the broken rule of each
 // other, and leave none of its private folders and key behind. Each case is
 // one qmcheck run, which starts the real host three times (the floor and
-// two scenarios).
+// two scenarios). The runs share nothing (each has a folder, a staging
+// folder and a product key named after its process) and mostly wait for the
+// host, so they run side by side, a few at a time.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "captured_run.h"
 #include "debug_harness.h"
@@ -86,12 +91,37 @@ PrivatePlaces privatePlaces(const std::string& output) {
     return {line.substr(13, staging - 13), line.substr(staging + 13, key - staging - 13), keyPath};
 }
 
+// qmcheck runs at a time: enough to overlap their waits, few enough that
+// the machine's two cores keep every library's calls well inside the
+// budgets above.
+constexpr size_t kSideBySide = 4;
+
+// Every case's qmcheck run, kSideBySide at a time; in the order of kCases.
+std::vector<Captured> runAllCases() {
+    const size_t count = sizeof kCases / sizeof *kCases;
+    std::vector<Captured> runs(count);
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> workers;
+    for (size_t worker = 0; worker < kSideBySide; ++worker) {
+        workers.emplace_back([&] {
+            for (size_t i = next++; i < count; i = next++) {
+                runs[i] = runCapturing("\"" + testBinaryDirectory() + "qmcheck.exe\" \"" + testBinaryDirectory() +
+                                       kCases[i].library + "\" --strictness 1 --slowdown " +
+                                       std::to_string(kCases[i].slowdown));
+            }
+        });
+    }
+    for (std::thread& worker : workers)
+        worker.join();
+    return runs;
+}
+
 TEST(QmCheck, NamesExactlyTheRuleEachLibraryBreaksAndLeavesNothingBehind) {
-    for (const LibraryCase& library : kCases) {
+    const std::vector<Captured> runs = runAllCases();
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const LibraryCase& library = kCases[i];
+        const Captured& run = runs[i];
         SCOPED_TRACE(library.library);
-        const Captured run = runCapturing("\"" + testBinaryDirectory() + "qmcheck.exe\" \"" + testBinaryDirectory() +
-                                          library.library + "\" --strictness 1 --slowdown " +
-                                          std::to_string(library.slowdown));
         const std::string summary = lineStartingWith(run.output, "summary: ");
         ASSERT_FALSE(summary.empty()) << run.output;
         EXPECT_EQ(std::string(library.failedRules), summary.substr(summary.find("failed rules:") + 13))

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <future>
+#include <mutex>
 
 #include "captured_run.h"
 #include "host_fixture.h"
@@ -82,20 +84,87 @@ TEST(QmOwner, RunPassesEachArgumentToTheHostWhole) {
 
 // The host's own exit code is printed, never returned: a host that ends with
 // -1 (here the update check aborts the run, with no box on a cloud instance)
-// must not read as qmowner's wrong-arguments code.
+// must not read as one of qmowner's own codes.
 TEST(QmOwner, RunReportsAFailedHostWithItsOwnCodeAndPrintsTheHosts) {
     HostFixture host("e2eqmownerfail");
     ScopedEnvironment product({{"QMTP_FLAGS", "0x800"}});
     const Captured run = runCapturing(
         qmowner("run --timeout 120 -- -product e2eqmownerfail -client testproduct -cloud_instance"));
-    EXPECT_EQ(4u, run.exitCode) << run.output;
+    EXPECT_EQ(11u, run.exitCode) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("exit -1\n")) << run.output;
 }
 
-TEST(QmOwner, RunRefusesAnArgumentTheHostCannotRead) {
-    const Captured run = runCapturing(qmowner("run -- -title \"say \\\"hi\\\" now\""));
-    EXPECT_EQ(2u, run.exitCode) << run.output;
-    EXPECT_EQ(0u, run.output.find("qmowner: an argument holds both a quote and a space")) << run.output;
+// A host that outlives --timeout is ended with a code of qmowner's own
+// (0xDEAD), never one the host ends with (3 is its std::terminate), and
+// qmowner says so.
+TEST(QmOwner, RunEndsAHostThatOutlivesItsTimeoutWithACodeOfItsOwn) {
+    HostFixture host("e2eqmownerkill");
+    TemporaryFolder work("qmowner kill");
+    std::mutex mutex;
+    std::vector<std::pair<DWORD, DWORD>> ended;  // process id, exit code
+    DebugRunOptions options;
+    options.timeoutMs = 150000;
+    options.followChildProcesses = true;
+    options.outputFile = work.path() + "\\printed.txt";
+    options.onEvent = [&](const DEBUG_EVENT& event, HANDLE) {
+        if (event.dwDebugEventCode == EXIT_PROCESS_DEBUG_EVENT) {
+            std::lock_guard<std::mutex> lock(mutex);
+            ended.emplace_back(event.dwProcessId, event.u.ExitProcess.dwExitCode);
+        }
+        return false;
+    };
+    const DebugRun run =
+        runUnderDebugger(qmowner("run --timeout 5 -- -product e2eqmownerkill -client testproduct"), options);
+    EXPECT_EQ(12u, run.exitCode) << allLines(run);
+    EXPECT_EQ("exit killed", printedReports(readFileLines(options.outputFile)).last);
+    std::lock_guard<std::mutex> lock(mutex);
+    std::vector<DWORD> hostCodes;
+    for (const auto& [process, code] : ended)
+        if (process != run.processId)
+            hostCodes.push_back(code);
+    EXPECT_EQ(std::vector<DWORD>{0xDEAD}, hostCodes);
+}
+
+// Arguments qmowner cannot pass on, and a setowner that would hand the host
+// to a window that goes when qmowner ends: refused, as wrong arguments.
+TEST(QmOwner, RefusesWhatItCannotDo) {
+    const Captured quoted = runCapturing(qmowner("run -- -title \"say \\\"hi\\\" now\""));
+    EXPECT_EQ(2u, quoted.exitCode) << quoted.output;
+    EXPECT_EQ(0u, quoted.output.find("qmowner: an argument holds both a quote and a space")) << quoted.output;
+    const Captured setOwner = runCapturing(qmowner("send someproduct setowner"));
+    EXPECT_EQ(2u, setOwner.exitCode) << setOwner.output;
+    EXPECT_NE(std::string::npos, setOwner.output.find("use qmowner watch TARGET")) << setOwner.output;
+}
+
+// watch takes a host started without an owner over and prints the reports
+// the host says its window took, until the host ends.
+TEST(QmOwner, WatchTakesTheHostOverAndPrintsItsReportsUntilItEnds) {
+    HostFixture host("e2eqmownerwatch");
+    TemporaryFolder work("qmowner watch");
+    LineWatch watch;
+    auto running = startWatched(host, "-log_flags DIWE", watch);
+    const HWND window = host.waitForRunningProduct();
+    ASSERT_NE(nullptr, window);
+    const std::string printedFile = work.path() + "\\printed.txt";
+    auto watching = std::async(std::launch::async, [&] {
+        DebugRunOptions options;
+        options.timeoutMs = 150000;
+        options.outputFile = printedFile;
+        return runUnderDebugger(qmowner("watch e2eqmownerwatch --timeout 120"), options);
+    });
+    ASSERT_TRUE(watch.waitForLines("D|QMStandAlone:WM_COPYDATA setOwner", 1, 60000));
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    const DebugRun run = running.get();
+    const DebugRun watched = watching.get();
+    EXPECT_EQ(0u, run.exitCode);
+    EXPECT_EQ(0u, watched.exitCode);
+    const std::vector<std::string> printed = readFileLines(printedFile);
+    ASSERT_FALSE(printed.empty());
+    EXPECT_EQ(0u, printed.front().find("owner ")) << printed.front();
+    EXPECT_EQ("exit 0", printedReports(printed).last);
+    const OwnerReports reports = ownerReportsOf(run.lines);
+    EXPECT_EQ((std::vector<int32_t>{9, 0}), statesIn(reports.sent)) << allLines(run);
+    EXPECT_EQ("", ownerRecordMismatch(reports, printedReports(printed).reports));
 }
 
 TEST(QmOwner, SendResetReachesTheProduct) {

@@ -1,6 +1,7 @@
-// Every Windows tool answers -h and --help with its usage on its standard
-// output (exit 0, and nothing else done: the tools that act need arguments
-// first), and refuses an option it does not know with exit 2.
+// Every Windows tool and benchmark program answers -h and --help with its
+// usage on its standard output (exit 0, and nothing else done: the tools that
+// act need arguments first), and refuses an option it does not know with
+// exit 2.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -38,7 +39,10 @@ TEST_P(ToolHelp, RefusesAnUnknownOption) {
 
 INSTANTIATE_TEST_SUITE_P(Tools, ToolHelp, testing::Values(
     ToolCase{"qmparams.exe", "usage: qmparams "}, ToolCase{"qmowner.exe", "usage: qmowner "},
-    ToolCase{"qmcheck.exe", "usage: qmcheck "}, ToolCase{"qo_close_host.exe", "usage: qo_close_host "}),
+    ToolCase{"qmcheck.exe", "usage: qmcheck "}, ToolCase{"qo_close_host.exe", "usage: qo_close_host "},
+    ToolCase{"startup_latency_bench.exe", "usage: startup_latency_bench.exe "},
+    ToolCase{"reset_soak_bench.exe", "usage: reset_soak_bench.exe "},
+    ToolCase{"startup_floor.exe", "usage: startup_floor.exe "}, ToolCase{"reset_floor.exe", "usage: reset_floor.exe "}),
     [](const testing::TestParamInfo<ToolCase>& info) {
         const std::string program = info.param.program;
         std::string name = program.substr(0, program.find('.'));
