@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <gtest/gtest.h>
+
 #include "owner_window.h"
 #include "qm/owner_protocol.h"
 #include "text_lines.h"
@@ -109,6 +111,15 @@ bool startedWithScene(const std::vector<std::string>& lines, int scene) {
             return true;
     }
     return false;
+}
+
+void expectCleanEnd(const DebugRun& run) {
+    const std::string log = allLines(run);
+    EXPECT_FALSE(run.timedOut) << log;
+    EXPECT_EQ(0u, run.exitCode) << log;
+    for (const DebugFault& fault : run.faults)
+        ADD_FAILURE() << fault.describe();
+    EXPECT_EQ(std::vector<std::string>{}, productSaidLines(run, "outside run")) << log;
 }
 
 std::string allLines(const DebugRun& run) {

@@ -72,6 +72,9 @@ int sceneOf(const std::string& text);
 bool startedWithScene(const std::vector<std::string>& lines, int scene);
 // The run's lines as one text, for failure messages.
 std::string allLines(const DebugRun& run);
+// A run that ended by itself with exit code 0, without a fault, and whose
+// product was never called outside its run (nor ran on after its stop).
+void expectCleanEnd(const DebugRun& run);
 
 // Waits until `settled` says yes to the lines `watch` saw, or the host ended
 // (a crashed host settles nothing), for at most `seconds`; whether either came.

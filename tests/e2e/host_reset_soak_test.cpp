@@ -110,12 +110,7 @@ TEST(HostResetSoak, OwnerBurstsClosesAndForgedMessagesAgainstSlowStops) {
     PostMessageW(window, WM_CLOSE, 0, 0);
     const DebugRun run = running.get();
     CloseHandle(gate);
-    const std::string log = allLines(run);
-    EXPECT_EQ(0u, run.exitCode) << log;
-    EXPECT_FALSE(run.timedOut);
-    for (const DebugFault& fault : run.faults)
-        ADD_FAILURE() << fault.describe();
-    EXPECT_TRUE(productSaidLines(run, "outside run").empty()) << log;
+    expectCleanEnd(run);
     EXPECT_EQ(productSaidCount(run, "qmStart"), productSaidCount(run, "qmStop"));
     for (const std::string& text : sent) {
         const size_t passed = productSaidExactly(run, "qmReset " + text);
@@ -186,12 +181,7 @@ TEST(HostResetSoak, ProductsThatPumpInsideTheirCalls) {
         SendMessageW(window, WM_ENDSESSION, TRUE, 0);
         return running.get();
     }();
-    const std::string log = allLines(run);
-    EXPECT_EQ(0u, run.exitCode) << log;
-    EXPECT_FALSE(run.timedOut);
-    for (const DebugFault& fault : run.faults)
-        ADD_FAILURE() << fault.describe();
-    EXPECT_TRUE(productSaidLines(run, "outside run").empty()) << log;
+    expectCleanEnd(run);
     EXPECT_EQ(productSaidCount(run, "qmStart"), productSaidCount(run, "qmStop"));
     for (const std::string& text : sent)
         EXPECT_LE(productSaidExactly(run, "qmReset " + text), 1u) << text;

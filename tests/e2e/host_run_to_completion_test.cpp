@@ -213,11 +213,7 @@ TEST_P(HostPumpingCall, NothingStopsTheProductUnderItsCall) {
     }
 
     const std::string log = allLines(run);
-    EXPECT_FALSE(run.timedOut) << log;
-    EXPECT_EQ(0u, run.exitCode) << log;
-    for (const DebugFault& fault : run.faults)
-        ADD_FAILURE() << fault.describe();
-    EXPECT_TRUE(productSaidLines(run, "outside run").empty()) << log;
+    expectCleanEnd(run);
     const std::vector<std::string> lines = productLines(run);
     std::vector<std::string> order;
     for (const std::string& prefix : c.inOrder)
@@ -250,6 +246,18 @@ size_t countStartingWith(const std::vector<std::string>& lines, const std::strin
                                              [&](const std::string& line) { return line.rfind(prefix, 0) == 0; }));
 }
 
+// The host started with `owner` as its owner and `watch` on its lines, and
+// its window once it exists.
+struct OwnedRun {
+    std::future<DebugRun> running;
+    HWND window;
+};
+OwnedRun startOwned(const HostFixture& host, const OwnerWindow& owner, LineWatch& watch) {
+    OwnedRun run{startWatched(host, "-owner " + owner.handleText() + " -log_flags IWE", watch), nullptr};
+    run.window = host.waitForWindow();
+    return run;
+}
+
 // A product that asks for a reset and then quits, both in qmStart: each
 // counts, in the order asked. The reset's stop comes first; the quit then
 // ends the run once the product has stopped, and nothing starts again.
@@ -258,8 +266,7 @@ TEST(HostRequests, AQuitAfterAResetEndsTheRun) {
     OwnerWindow owner;
     ScopedEnvironment product({{"QMTP_ON_START", "ready;first;reset=-scene 2;quit"}});
     LineWatch watch;
-    auto running = startWatched(host, "-owner " + owner.handleText() + " -log_flags IWE", watch);
-    HWND window = host.waitForWindow();
+    auto [running, window] = startOwned(host, owner, watch);
     ASSERT_NE(nullptr, window);
     // A host that lost the quit runs the second start on: it is closed then.
     waitUntilSettledOrEnded(
@@ -280,8 +287,7 @@ TEST(HostRequests, AProductThatStoppedItselfIsCalledNoMoreButForItsStop) {
     OwnerWindow owner;
     ScopedEnvironment product({{"QMTP_ON_START", "ready;stopped"}});
     LineWatch watch;
-    auto running = startWatched(host, "-owner " + owner.handleText() + " -log_flags IWE", watch);
-    HWND window = host.waitForWindow();
+    auto [running, window] = startOwned(host, owner, watch);
     ASSERT_NE(nullptr, window);
     ASSERT_TRUE(watch.waitForLines("I|The product stopped on its own", 1, 60000));
     SendMessageW(window, WM_KEYDOWN, 'K', 0);
@@ -307,8 +313,7 @@ TEST(HostRequests, ADoResetHeldWhenTheOutcomeEndsTheRunIsSaidDropped) {
     ASSERT_TRUE(gate);
     ScopedEnvironment product({{"QMTP_CHECK", "gate=" + gateName}, {"QMTP_FLAGS", "2048"}});
     LineWatch watch;
-    auto running = startWatched(host, "-owner " + owner.handleText() + " -log_flags IWE", watch);
-    HWND window = host.waitForWindow();
+    auto [running, window] = startOwned(host, owner, watch);
     ASSERT_NE(nullptr, window);
     ASSERT_TRUE(watch.waitForLines("T|qmUpdateSystem", 1, 60000));
     EXPECT_EQ(1, owner.send(window, 4, "-scene 3", 9));
@@ -375,8 +380,7 @@ TEST(HostSession, TheEndOfTheSessionStopsTheProductAndTellsTheOwner) {
     OwnerWindow owner;
     ScopedEnvironment product({{"QMTP_ON_START", "ready"}});
     LineWatch watch;
-    auto running = startWatched(host, "-owner " + owner.handleText() + " -log_flags IWE", watch);
-    HWND window = host.waitForWindow();
+    auto [running, window] = startOwned(host, owner, watch);
     ASSERT_NE(nullptr, window);
     ASSERT_TRUE(watch.waitForLines("T|delegate ready", 1, 60000));
     EXPECT_EQ(TRUE, SendMessageW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF));
@@ -403,8 +407,7 @@ TEST(HostSession, TheEndOfTheSessionInsideAProductCallStopsItOnceTheCallReturned
     ASSERT_TRUE(gate);
     ScopedEnvironment product({{"QMTP_ON_START", "ready"}, {"QMTP_ON_KEY", "hold=" + gateName + ";ready"}});
     LineWatch watch;
-    auto running = startWatched(host, "-owner " + owner.handleText() + " -log_flags IWE", watch);
-    HWND window = host.waitForWindow();
+    auto [running, window] = startOwned(host, owner, watch);
     ASSERT_NE(nullptr, window);
     ASSERT_TRUE(watch.waitForLines("T|delegate ready", 1, 60000));
     PostMessageW(window, WM_KEYDOWN, 'K', 0);
@@ -414,12 +417,9 @@ TEST(HostSession, TheEndOfTheSessionInsideAProductCallStopsItOnceTheCallReturned
     SetEvent(gate.get());
     const DebugRun run = running.get();
     const std::string log = allLines(run);
-    EXPECT_EQ(0u, run.exitCode) << log;
-    for (const DebugFault& fault : run.faults)
-        ADD_FAILURE() << fault.describe();
+    expectCleanEnd(run);
     EXPECT_TRUE(run.hasLine("W|The session ends inside a call into the product: it cannot be stopped\n")) << log;
     EXPECT_EQ("", orderMismatch(productLines(run), {"qmWinEvent returns", "qmStop"})) << log;
-    EXPECT_TRUE(productSaidLines(run, "outside run").empty()) << log;
     EXPECT_EQ((std::vector<int32_t>{6, 1, 0}), owner.states()) << log;
 }
 
