@@ -38,7 +38,10 @@
 //                    answer), look (handles the waiting messages, then
 //                    records "look visible= caption= sizing= cursor=
 //                    place=L,T,R,B" of the window and the cursor), throw (qmStart throws "qmStart failed"; only
-//                    the variant built with TEST_PRODUCT_THROWS)
+//                    the variant built with TEST_PRODUCT_THROWS), crash (an
+//                    access violation), heapcrash (the process heap overrun,
+//                    then an access violation; both only the variant built
+//                    with TEST_PRODUCT_CRASHES)
 //   QMTP_ON_STOP     the same calls, made in qmStop before productStopped
 //   QMTP_ON_KEY      the same calls, made in qmWinEvent for a WM_KEYDOWN while
 //                    the product runs; then it records "qmWinEvent returns"
@@ -242,6 +245,26 @@ void lookAtTheWindow() {
            place.right, place.bottom);
 }
 
+#ifdef TEST_PRODUCT_CRASHES
+// A write to a page that allows no access (under the emulator here page 0
+// can be writable, so a null write need not fault).
+void writeToNoAccessPage() {
+    int* volatile page = static_cast<int*>(VirtualAlloc(nullptr, 4096, MEM_RESERVE | MEM_COMMIT, PAGE_NOACCESS));
+    *page = 1;
+}
+
+// Overruns a block of the process heap over the header of the block after
+// it, as a buffer overflow does, then faults: a crash whose process can no
+// longer trust its heap.
+void crashWithACorruptHeap() {
+    const HANDLE heap = GetProcessHeap();
+    auto* block = static_cast<unsigned char*>(HeapAlloc(heap, 0, 64));
+    HeapAlloc(heap, 0, 64);
+    std::memset(block, 0xFD, 256);
+    writeToNoAccessPage();
+}
+#endif
+
 void runDelegateCalls(const std::string& script) {
     size_t start = 0;
     while (start < script.size()) {
@@ -274,6 +297,10 @@ void runDelegateCalls(const std::string& script) {
         else if (step == "close") SendMessageA(productWindow, WM_CLOSE, 0, 0);
 #ifdef TEST_PRODUCT_THROWS
         else if (step == "throw") throw "qmStart failed";
+#endif
+#ifdef TEST_PRODUCT_CRASHES
+        else if (step == "crash") writeToNoAccessPage();
+        else if (step == "heapcrash") crashWithACorruptHeap();
 #endif
     }
 }

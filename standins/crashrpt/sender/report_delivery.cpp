@@ -1,0 +1,151 @@
+#include "report_delivery.h"
+
+#include <windows.h>
+#include <objbase.h>
+
+#include <cstdio>
+#include <mutex>
+
+#include "command_line.h"
+#include "consent_dialog.h"
+#include "report_folder.h"
+#include "report_upload.h"
+#include "scripted_launch_platform.h"
+#include "updater_request.h"
+
+namespace {
+
+// One report at a time: a crash's report and the queue's pass at start-up
+// may meet in one sender.
+std::mutex deliveryMutex;
+
+void log(const std::string& line) {
+    OutputDebugStringA(("crash sender: " + line + "\n").c_str());
+}
+
+// The crashed run's language: its "language" launch parameter, else the
+// user's, as the host itself chooses it.
+std::string runLanguage(const CrashSettings& settings) {
+    char userLanguage[16] = {};
+    qm::ScriptedLaunchPlatform platform;
+    platform.language =
+        GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SISO639LANGNAME, userLanguage, sizeof userLanguage) ? userLanguage
+                                                                                                        : "en";
+    qm::LaunchParameters record("", "", "");
+    qm::parseLaunchText(record, parametersOfCommandLine(settings.commandLine).c_str(), platform);
+    return record.language;
+}
+
+QueueRecord newRecord(const CrashSettings& settings, ReportDecision decision) {
+    QueueRecord record;
+    GUID guid = {};
+    CoCreateGuid(&guid);
+    char text[40] = {};
+    std::snprintf(text, sizeof text, "%08lx-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x", guid.Data1, guid.Data2,
+                  guid.Data3, guid.Data4[0], guid.Data4[1], guid.Data4[2], guid.Data4[3], guid.Data4[4],
+                  guid.Data4[5], guid.Data4[6], guid.Data4[7]);
+    record.guid = text;
+    record.applicationName = settings.applicationName.substr(0, kMaxRecordTextBytes);
+    record.applicationVersion = settings.applicationVersion.substr(0, kMaxRecordTextBytes);
+    record.uploadUrl = settings.sendingAllowed() ? settings.uploadUrl.substr(0, kMaxRecordTextBytes) : std::string();
+    record.decision = decision;
+    record.createdAt = secondsSince1970();
+    return record;
+}
+
+// Sends a report the user agreed to send: removed once the collector took
+// it, else kept with its next try.
+void send(const std::string& root, const std::string& name, QueueRecord record) {
+    const std::string folder = root + name + "\\";
+    std::string outcome;
+    if (GetFileAttributesA((folder + "report.zip").c_str()) == INVALID_FILE_ATTRIBUTES &&
+        !zipReportFiles(folder, outcome)) {
+        log(name + ": not zipped: " + outcome);
+    } else if (uploadReport(folder, record, outcome)) {
+        log(name + ": sent; " + outcome);
+        removeQueuedReport(root, name);
+        return;
+    } else {
+        log(name + ": not sent; " + outcome);
+    }
+    const QueueLimits limits;
+    record.tries += 1;
+    record.nextAttemptAt = nextAttemptAfter(secondsSince1970(), record.tries, limits);
+    writeQueueRecord(folder, record);
+}
+
+// Asks about one report and does what the user says.
+void askAndDeliver(const CrashSettings& settings, const std::string& name, QueueRecord record) {
+    const std::string folder = settings.reportRoot + name + "\\";
+    const ConsentAnswer answer = askConsent(runLanguage(settings), folder, settings.asksForDetails());
+    switch (answer.consent) {
+    case Consent::DontSend:
+        log(name + ": not to be sent; removed");
+        removeQueuedReport(settings.reportRoot, name);
+        return;
+    case Consent::NotAsked:
+        log(name + ": kept for later (the dialog could not be shown)");
+        return;
+    case Consent::Send:
+        break;
+    }
+    record.decision = ReportDecision::Send;
+    record.email = answer.email;
+    record.description = answer.description;
+    writeQueueRecord(folder, record);
+    send(settings.reportRoot, name, record);
+}
+
+void holdToBounds(const CrashSettings& settings, const QueuePlan& plan) {
+    for (const std::string& name : plan.remove) {
+        log(name + ": removed (the queue's bounds)");
+        removeQueuedReport(settings.reportRoot, name);
+    }
+}
+
+QueueSituation situationNow(const CrashSettings& settings, const std::string& keep) {
+    QueueSituation situation;
+    situation.now = secondsSince1970();
+    situation.sendingAllowed = settings.sendingAllowed();
+    situation.canAsk = hasInteractiveDesktop();
+    situation.keep = keep;
+    return situation;
+}
+
+}  // namespace
+
+void handleNewReport(const CrashSettings& settings, const std::string& name) {
+    std::lock_guard<std::mutex> lock(deliveryMutex);
+    const std::string folder = settings.reportRoot + name + "\\";
+    const bool canAsk = hasInteractiveDesktop();
+    const ReportDecision decision = !settings.sendingAllowed() ? ReportDecision::Keep : ReportDecision::Undecided;
+    const QueueRecord record = newRecord(settings, decision);
+    writeQueueRecord(folder, record);
+    holdToBounds(settings, planQueue(listQueuedReports(settings.reportRoot), situationNow(settings, name), QueueLimits()));
+    if (decision == ReportDecision::Keep) {
+        log(name + ": kept (sending is off)");
+        return;
+    }
+    if (!canAsk) {
+        log(name + ": kept for later (no interactive desktop)");
+        return;
+    }
+    askAndDeliver(settings, name, record);
+}
+
+void deliverQueuedReports(const CrashSettings& settings) {
+    std::lock_guard<std::mutex> lock(deliveryMutex);
+    const std::vector<QueuedReport> reports = listQueuedReports(settings.reportRoot);
+    const QueuePlan plan = planQueue(reports, situationNow(settings, {}), QueueLimits());
+    holdToBounds(settings, plan);
+    for (const QueuedReport& report : reports) {
+        for (const std::string& name : plan.send) {
+            if (name == report.folder)
+                send(settings.reportRoot, name, report.record);
+        }
+        for (const std::string& name : plan.ask) {
+            if (name == report.folder)
+                askAndDeliver(settings, name, report.record);
+        }
+    }
+}

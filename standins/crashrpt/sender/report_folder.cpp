@@ -1,0 +1,83 @@
+#include "report_folder.h"
+
+#include <windows.h>
+
+#include "link_safe_removal.h"
+#include "plain_file_name.h"
+#include "report_files.h"
+#include "report_names.h"
+#include "unique_handle.h"
+
+namespace {
+
+constexpr std::int64_t kUnixEpochIn100ns = 116444736000000000LL;
+
+std::int64_t toUnixSeconds(const FILETIME& time) {
+    ULARGE_INTEGER value;
+    value.LowPart = time.dwLowDateTime;
+    value.HighPart = time.dwHighDateTime;
+    return (static_cast<std::int64_t>(value.QuadPart) - kUnixEpochIn100ns) / 10000000;
+}
+
+std::uint64_t bytesIn(const std::string& folder) {
+    std::uint64_t total = 0;
+    WIN32_FIND_DATAA found = {};
+    UniqueFindHandle search(FindFirstFileA((folder + "*").c_str(), &found));
+    if (!search)
+        return 0;
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            total += (static_cast<std::uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+    } while (FindNextFileA(search.get(), &found));
+    return total;
+}
+
+}  // namespace
+
+std::int64_t secondsSince1970() {
+    FILETIME now = {};
+    GetSystemTimeAsFileTime(&now);
+    return toUnixSeconds(now);
+}
+
+std::vector<QueuedReport> listQueuedReports(const std::string& root) {
+    std::vector<QueuedReport> reports;
+    WIN32_FIND_DATAA found = {};
+    UniqueFindHandle search(FindFirstFileA((root + "*").c_str(), &found));
+    if (!search)
+        return reports;
+    do {
+        const std::string name = found.cFileName;
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !isPlainFileName(name))
+            continue;
+        QueuedReport report;
+        report.folder = name;
+        report.folderTime = toUnixSeconds(found.ftCreationTime);
+        // Through a link the folder is not ours to read; it only goes.
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+            report.hasRecord = readQueueRecord(root + name + "\\", report.record);
+            report.bytes = bytesIn(root + name + "\\");
+        }
+        reports.push_back(report);
+    } while (FindNextFileA(search.get(), &found));
+    return reports;
+}
+
+bool readQueueRecord(const std::string& folder, QueueRecord& record) {
+    std::string text;
+    DWORD error = 0;
+    return readSmallFile(folder + kQueueRecordFileName, kMaxQueueRecordBytes, text, error) &&
+           parseQueueRecord(text, record);
+}
+
+bool writeQueueRecord(const std::string& folder, const QueueRecord& record) {
+    return replaceFile(folder + kQueueRecordFileName, formatQueueRecord(record));
+}
+
+bool removeQueuedReport(const std::string& root, const std::string& name) {
+    std::string base = root;
+    if (!base.empty() && base.back() == '\\')
+        base.pop_back();
+    const RemovalOutcome outcome = removeBelowWithoutFollowingLinks(base, {name});
+    return outcome == RemovalOutcome::Removed || outcome == RemovalOutcome::Absent;
+}
