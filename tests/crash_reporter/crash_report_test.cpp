@@ -239,7 +239,11 @@ protected:
 
 // The install record's flags and minidump type, as the reporter took them.
 TEST_F(HostCrash, InstallsEveryHandlerWithTheInfoFieldsAndAFullDump) {
-    const DebugRun run = runUnderDebugger(hostCommand());
+    // Started in a folder of its own, as a link may start it: the record's
+    // sender folder is that folder, and the sender comes from the reporter's.
+    DebugRunOptions options;
+    options.workingDirectory = folder_.path();
+    const DebugRun run = runUnderDebugger(hostCommand(), options);
     ASSERT_TRUE(run.started);
     const std::vector<std::string> installed = run.linesStartingWith("crash reporter: installed");
     ASSERT_EQ(1u, installed.size());
@@ -248,6 +252,10 @@ TEST_F(HostCrash, InstallsEveryHandlerWithTheInfoFieldsAndAFullDump) {
     // data, full memory information, thread information, module headers.
     EXPECT_EQ(0u, installed[0].find("crash reporter: installed (flags 0x201FFF, minidump type 0x8190B, reports in "))
         << installed[0];
+    EXPECT_TRUE(run.hasLine("crash reporter: the sender folder " + folder_.path() +
+                            " is not the reporter's own; the sender starts from " + testBinaryDirectory() + "\n"))
+        << (run.linesStartingWith("crash reporter: the sender").empty() ? "no sender line"
+                                                                        : run.linesStartingWith("crash reporter: the sender")[0]);
 }
 
 // The trace the reporter leaves on the debugger output, and no report from

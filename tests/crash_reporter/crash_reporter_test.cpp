@@ -97,10 +97,16 @@ TEST_F(CrashReporterTest, FlagsChooseTheHandlers) {
     EXPECT_NE(reporter_, moduleOf(reinterpret_cast<const void*>(currentSignalHandler(SIGSEGV))));
 }
 
+// A folder name longer than any path: the hand-off has no room for it.
+const char kLongFolder[] =
+    "C:\\reports\\aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
+    "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
+    "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa";
+
 struct RefusedRecord {
     const char* name;
     WORD size;
-    const char* debugHelpLibrary;
+    const char* reportFolder;
     const char* errorText;
 };
 
@@ -109,7 +115,7 @@ class RefusedInstall : public CrashReporterTest, public testing::WithParamInterf
 TEST_P(RefusedInstall, LeavesTheFilterAndSaysWhy) {
     CrashReporterInstallInfo info = validRecord();
     info.size = GetParam().size;
-    info.debugHelpLibrary = GetParam().debugHelpLibrary;
+    info.reportFolder = GetParam().reportFolder;
     EXPECT_NE(0, crashReporterInstall(&info));
     EXPECT_EQ(GetParam().errorText, lastErrorText());
     EXPECT_EQ(&testFilter, currentFilter());
@@ -122,8 +128,7 @@ INSTANTIATE_TEST_SUITE_P(Records, RefusedInstall, testing::Values(
     RefusedRecord{"OneShort", 103, nullptr, "The install record's size is 103; it must be 104."},
     RefusedRecord{"WithoutTheReservedTail", 96, nullptr, "The install record's size is 96; it must be 104."},
     RefusedRecord{"OneLong", 105, nullptr, "The install record's size is 105; it must be 104."},
-    RefusedRecord{"NoSuchMinidumpWriter", 104, "C:\\no\\such\\dbghelp.dll",
-                  "Unable to load the minidump writer C:\\no\\such\\dbghelp.dll."}),
+    RefusedRecord{"AReportFolderLongerThanAPath", 104, kLongFolder, "A text of the install record is too long."}),
     [](const testing::TestParamInfo<RefusedRecord>& info) { return std::string(info.param.name); });
 
 TEST_F(CrashReporterTest, RefusesAMissingRecordAndASecondInstall) {

@@ -45,17 +45,18 @@ struct CollectorPlace {
     std::string address(const std::string& onPort) const { return "https://127.0.0.1:" + onPort; }
 };
 
-// The collector's certificate authority, trusted by this user in this
-// prefix while the test runs, and no longer afterwards.
+// The collector's certificate authority, trusted in this prefix (its
+// machine's root store) while the test runs, and no longer afterwards.
 class TrustedTestAuthority {
 public:
     explicit TrustedTestAuthority(const std::string& derFile) {
         const std::string der = readWholeFile(derFile);
-        store_ = CertOpenStore(CERT_STORE_PROV_SYSTEM_A, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER, "Root");
-        if (store_ && !der.empty())
+        store_ = CertOpenStore(CERT_STORE_PROV_SYSTEM_A, 0, 0, CERT_SYSTEM_STORE_LOCAL_MACHINE, "Root");
+        if (store_ && !der.empty() &&
             CertAddEncodedCertificateToStore(store_, X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der.data()),
                                              static_cast<DWORD>(der.size()), CERT_STORE_ADD_REPLACE_EXISTING,
-                                             &certificate_);
+                                             &certificate_))
+            CertControlStore(store_, 0, CERT_STORE_CTRL_COMMIT, nullptr);  // now, for the sender to see
     }
     ~TrustedTestAuthority() {
         if (certificate_)

@@ -14,16 +14,15 @@
 # taken lands). Only the test's own Wine prefix is told to trust the
 # authority, by the test itself. Exit code: COMMAND's; 2 wrong arguments.
 set -euo pipefail
+module=
 case "${1:-}" in
   -h|--help) sed -n '2,/^set /{/^#/!q;s/^# \{0,1\}//;p}' "$0"; exit 0 ;;
+  --lldb-module)
+    [ $# -ge 2 ] || { echo "with_collector.sh: --lldb-module needs a MODULE (see --help)" >&2; exit 2; }
+    module=$2
+    shift 2 ;;
   -*|'') echo "with_collector.sh: needs WORK and COMMAND (see --help)" >&2; exit 2 ;;
 esac
-module=
-if [ "$1" = --lldb-module ]; then
-  [ $# -ge 2 ] || { echo "with_collector.sh: --lldb-module needs a MODULE (see --help)" >&2; exit 2; }
-  module=$2
-  shift 2
-fi
 [ $# -ge 2 ] || { echo "with_collector.sh: needs WORK and COMMAND (see --help)" >&2; exit 2; }
 work=$1
 shift
@@ -40,7 +39,8 @@ if [ ! -f "$work/collector.pem" ]; then
   openssl x509 -in "$work/ca.pem" -outform DER -out "$work/ca.der"
   openssl req -newkey rsa:2048 -nodes -subj "/CN=127.0.0.1" -keyout "$work/collector.key" \
     -out "$work/collector.csr" 2>/dev/null
-  printf 'subjectAltName=IP:127.0.0.1,DNS:localhost\nextendedKeyUsage=serverAuth\nbasicConstraints=CA:FALSE\n' \
+  # Wine's name check compares only the DNS names of the alternative names.
+  printf 'subjectAltName=IP:127.0.0.1,DNS:127.0.0.1\nextendedKeyUsage=serverAuth\nbasicConstraints=CA:FALSE\n' \
     >"$work/collector.ext"
   openssl x509 -req -in "$work/collector.csr" -CA "$work/ca.pem" -CAkey "$work/ca.key" -CAcreateserial \
     -days 3650 -extfile "$work/collector.ext" -out "$work/collector.pem.part" 2>/dev/null

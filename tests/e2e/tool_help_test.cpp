@@ -38,7 +38,8 @@ TEST_P(ToolHelp, RefusesAnUnknownOption) {
 
 INSTANTIATE_TEST_SUITE_P(Tools, ToolHelp, testing::Values(
     ToolCase{"qmparams.exe", "usage: qmparams "}, ToolCase{"qmowner.exe", "usage: qmowner "},
-    ToolCase{"qmcheck.exe", "usage: qmcheck "}, ToolCase{"qo_close_host.exe", "usage: qo_close_host "}),
+    ToolCase{"qmcheck.exe", "usage: qmcheck "}, ToolCase{"qo_close_host.exe", "usage: qo_close_host "},
+    ToolCase{"qmCrashSender.exe", "usage: qmCrashSender "}),
     [](const testing::TestParamInfo<ToolCase>& info) {
         const std::string program = info.param.program;
         std::string name = program.substr(0, program.find('.'));

@@ -24,7 +24,8 @@ commands=(
   "$root/scripts/test" "$root/scripts/demo" "$root/scripts/bench" "$root/scripts/fuzz" "$root/scripts/stress"
   "$root/scripts/check_layers" "$root/tests/scripts/check_layers_test.sh" "$root/tests/scripts/help_table_test.sh"
   "$root/.ci/run" "$root/resources/make_icons.sh" "$root/tests/support/check_pe_image.sh"
-  "$root/tests/support/qmparams_cases.py" "$@"
+  "$root/tests/support/qmparams_cases.py" "$root/tests/crash_reporter/collector.py"
+  "$root/tests/crash_reporter/with_collector.sh" "$@"
 )
 for command in "${commands[@]}"; do
   name=$(basename "$command")

@@ -79,7 +79,7 @@ std::string takeScreenshot(DWORD processId, const std::string& folder) {
 
 std::string describeException(const CrashFacts& crash, HANDLE process) {
     if (crash.exceptionPointers == 0)
-        return formatText("exception: code 0x%08lX (substituted for the signal)", crash.substituteCode);
+        return formatText("exception: code 0x%08lX at the signal (a code standing for it)", crash.substituteCode);
     EXCEPTION_POINTERS pointers = {};
     EXCEPTION_RECORD record = {};
     SIZE_T got = 0;

@@ -114,15 +114,18 @@ QueueSituation situationNow(const CrashSettings& settings, const std::string& ke
 
 }  // namespace
 
-void handleNewReport(const CrashSettings& settings, const std::string& name) {
+QueueRecord recordNewReport(const CrashSettings& settings, const std::string& name) {
+    const QueueRecord record =
+        newRecord(settings, settings.sendingAllowed() ? ReportDecision::Undecided : ReportDecision::Keep);
+    writeQueueRecord(settings.reportRoot + name + "\\", record);
+    return record;
+}
+
+void handleNewReport(const CrashSettings& settings, const std::string& name, const QueueRecord& record) {
     std::lock_guard<std::mutex> lock(deliveryMutex);
-    const std::string folder = settings.reportRoot + name + "\\";
     const bool canAsk = hasInteractiveDesktop();
-    const ReportDecision decision = !settings.sendingAllowed() ? ReportDecision::Keep : ReportDecision::Undecided;
-    const QueueRecord record = newRecord(settings, decision);
-    writeQueueRecord(folder, record);
     holdToBounds(settings, planQueue(listQueuedReports(settings.reportRoot), situationNow(settings, name), QueueLimits()));
-    if (decision == ReportDecision::Keep) {
+    if (record.decision == ReportDecision::Keep) {
         log(name + ": kept (sending is off)");
         return;
     }

@@ -61,6 +61,7 @@ bool parseWatch(int argc, char** argv, WatchHandles& handles) {
 void reportCrash(const CrashHandoff& block, const WatchHandles& handles) {
     CrashSettings settings;
     std::string name;
+    QueueRecord record;
     std::string error;
     const auto minidump = MinidumpWriter::load(error);
     if (!readCrashSettings(block, settings)) {
@@ -70,10 +71,12 @@ void reportCrash(const CrashHandoff& block, const WatchHandles& handles) {
     } else {
         name = writeCrashReport(settings, readCrashFacts(block), handles.process.get(),
                                 GetProcessId(handles.process.get()), *minidump);
+        if (!name.empty())
+            record = recordNewReport(settings, name);
     }
     SetEvent(handles.doneEvent.get());
     if (!name.empty())
-        handleNewReport(settings, name);
+        handleNewReport(settings, name, record);
 }
 
 int watch(const WatchHandles& handles) {
