@@ -11,11 +11,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QueueRecord record;
     if (!parseQueueRecord(text, record))
         return 0;
-    // What is understood is within its bounds, names no path, sends only
-    // over HTTPS, and reads back as itself.
+    // What is understood is within its bounds, names no path, and reads
+    // back as itself.
     fuzz::require(isReportGuid(record.guid));
     fuzz::require(record.description.size() <= kMaxDescriptionBytes && record.email.size() <= kMaxRecordTextBytes);
-    fuzz::require(record.uploadUrl.empty() || record.uploadUrl.compare(0, 8, "https://") == 0);
     QueueRecord again;
     fuzz::require(parseQueueRecord(formatQueueRecord(record), again));
     fuzz::require(formatQueueRecord(again) == formatQueueRecord(record));

@@ -253,14 +253,20 @@ void writeToNoAccessPage() {
     *page = 1;
 }
 
-// Overruns a block of the process heap over the header of the block after
-// it, as a buffer overflow does, then faults: a crash whose process can no
-// longer trust its heap.
+// Overruns a block of the process heap into the free block after it, over
+// that block's header and free-list links, as a buffer overflow does, then
+// faults: the next allocation of that size in this process would follow
+// the broken links. (An overrun of a block whose neighbour is not the
+// test's own can break the system's exception handler list instead, and
+// then no handler of the process runs at all.)
 void crashWithACorruptHeap() {
     const HANDLE heap = GetProcessHeap();
-    auto* block = static_cast<unsigned char*>(HeapAlloc(heap, 0, 64));
-    HeapAlloc(heap, 0, 64);
-    std::memset(block, 0xFD, 256);
+    constexpr SIZE_T kBlock = 64;
+    constexpr SIZE_T kOverrun = 32;
+    auto* block = static_cast<unsigned char*>(HeapAlloc(heap, 0, kBlock));
+    void* neighbour = HeapAlloc(heap, 0, kBlock);
+    HeapFree(heap, 0, neighbour);
+    std::memset(block, 0xFD, kBlock + kOverrun);
     writeToNoAccessPage();
 }
 #endif

@@ -18,7 +18,6 @@ QueueRecord sampleRecord() {
     record.guid = "0F8FAD5B-D9CB-469F-A165-70867728950E";
     record.applicationName = "quorvelmeet";
     record.applicationVersion = "1.4.6.8405";
-    record.uploadUrl = "https://crash.example/index.php/crashReport/uploadExternal";
     record.email = "user@example.org";
     record.description = "line one\r\nline two with a \\ backslash and key=value";
     record.decision = ReportDecision::Send;
@@ -62,7 +61,7 @@ TEST(QueueRecord, RefusesWhatTheSenderDoesNotWrite) {
         {"an escape at the end", replaced("key=value", "value\\")},
         {"a short guid", replaced("70867728950E", "70867728950")},
         {"a guid with a path", replaced("0F8FAD5B", "..\\..\\x")},
-        {"an http URL", replaced("https://", "http://")},
+        {"an address of its own", good + "url=https://elsewhere.example/\n"},
         {"an unknown decision", replaced("decision=send", "decision=maybe")},
         {"a negative count", replaced("tries=2", "tries=-2")},
         {"a count with a leading zero", replaced("tries=2", "tries=02")},

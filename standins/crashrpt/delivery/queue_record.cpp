@@ -103,7 +103,6 @@ std::string formatQueueRecord(const QueueRecord& record) {
     line("guid", record.guid);
     line("application", record.applicationName);
     line("version", record.applicationVersion);
-    line("url", record.uploadUrl);
     line("email", record.email);
     line("description", record.description);
     line("decision", decisionName(record.decision));
@@ -131,7 +130,7 @@ bool parseQueueRecord(const std::string& text, QueueRecord& record) {
         if (!unescape(line.substr(equals + 1), value) || !values.emplace(line.substr(0, equals), value).second)
             return false;
     }
-    const char* const keys[] = {"guid", "application", "version", "url", "email", "description",
+    const char* const keys[] = {"guid", "application", "version", "email", "description",
                                 "decision", "tries", "created", "next"};
     if (values.size() != sizeof keys / sizeof keys[0])
         return false;
@@ -151,13 +150,9 @@ bool parseQueueRecord(const std::string& text, QueueRecord& record) {
         !parseNumber(values["tries"], UINT32_MAX, tries) || !parseNumber(values["created"], kMaxTime, created) ||
         !parseNumber(values["next"], kMaxTime, next))
         return false;
-    const std::string& url = values["url"];
-    if (!url.empty() && !startsWith(url, "https://"))
-        return false;
     record.guid = values["guid"];
     record.applicationName = values["application"];
     record.applicationVersion = values["version"];
-    record.uploadUrl = url;
     record.email = values["email"];
     record.description = values["description"];
     record.tries = static_cast<std::uint32_t>(tries);

@@ -1,6 +1,7 @@
 #pragma once
-// What the sender keeps beside a queued report (queue.txt): who the report
-// is for, what the user decided and how delivery went. The file lies in a
+// What the sender keeps beside a queued report (queue.txt): whose report it
+// is, what the user decided and how delivery went. It goes to the collector
+// the reporter is installed with when it is sent, not to an address of its own. The file lies in a
 // folder of the user's that any program of the user can write, so it is
 // read as hostile: parseQueueRecord takes only what formatQueueRecord
 // writes, within the bounds below.
@@ -17,7 +18,6 @@ struct QueueRecord {
     std::string guid;  // the report's own id, 36 characters (8-4-4-4-12 hex digits)
     std::string applicationName;
     std::string applicationVersion;
-    std::string uploadUrl;  // https only
     std::string email;
     std::string description;
     ReportDecision decision = ReportDecision::Undecided;

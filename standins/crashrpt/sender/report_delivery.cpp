@@ -47,21 +47,22 @@ QueueRecord newRecord(const CrashSettings& settings, ReportDecision decision) {
     record.guid = text;
     record.applicationName = settings.applicationName.substr(0, kMaxRecordTextBytes);
     record.applicationVersion = settings.applicationVersion.substr(0, kMaxRecordTextBytes);
-    record.uploadUrl = settings.sendingAllowed() ? settings.uploadUrl.substr(0, kMaxRecordTextBytes) : std::string();
     record.decision = decision;
     record.createdAt = secondsSince1970();
     return record;
 }
 
-// Sends a report the user agreed to send: removed once the collector took
-// it, else kept with its next try.
-void send(const std::string& root, const std::string& name, QueueRecord record) {
+// Sends a report the user agreed to send to the collector the reporter is
+// installed with now: removed once the collector took it, else kept with
+// its next try.
+void send(const CrashSettings& settings, const std::string& name, QueueRecord record) {
+    const std::string& root = settings.reportRoot;
     const std::string folder = root + name + "\\";
     std::string outcome;
     if (GetFileAttributesA((folder + "report.zip").c_str()) == INVALID_FILE_ATTRIBUTES &&
         !zipReportFiles(folder, outcome)) {
         log(name + ": not zipped: " + outcome);
-    } else if (uploadReport(folder, record, outcome)) {
+    } else if (uploadReport(folder, record, settings.uploadUrl, outcome)) {
         log(name + ": sent; " + outcome);
         removeQueuedReport(root, name);
         return;
@@ -93,7 +94,7 @@ void askAndDeliver(const CrashSettings& settings, const std::string& name, Queue
     record.email = answer.email;
     record.description = answer.description;
     writeQueueRecord(folder, record);
-    send(settings.reportRoot, name, record);
+    send(settings, name, record);
 }
 
 void holdToBounds(const CrashSettings& settings, const QueuePlan& plan) {
@@ -144,7 +145,7 @@ void deliverQueuedReports(const CrashSettings& settings) {
     for (const QueuedReport& report : reports) {
         for (const std::string& name : plan.send) {
             if (name == report.folder)
-                send(settings.reportRoot, name, report.record);
+                send(settings, name, report.record);
         }
         for (const std::string& name : plan.ask) {
             if (name == report.folder)

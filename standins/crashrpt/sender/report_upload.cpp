@@ -215,7 +215,8 @@ bool zipReportFiles(const std::string& folder, std::string& error) {
     return true;
 }
 
-bool uploadReport(const std::string& folder, const QueueRecord& record, std::string& outcome) {
+bool uploadReport(const std::string& folder, const QueueRecord& record, const std::string& uploadUrl,
+                  std::string& outcome) {
     const std::string zipPath = folder + kZipFileName;
     std::string md5;
     if (!md5OfFile(zipPath, md5)) {
@@ -228,7 +229,7 @@ bool uploadReport(const std::string& folder, const QueueRecord& record, std::str
         outcome = "the report does not fit in one request";
         return false;
     }
-    const std::wstring url = wide(record.uploadUrl);
+    const std::wstring url = wide(uploadUrl);
     URL_COMPONENTS parts = {};
     parts.dwStructSize = sizeof parts;
     wchar_t host[256] = {};

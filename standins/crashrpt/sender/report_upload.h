@@ -10,6 +10,7 @@
 // as they were, when the zip cannot be made.
 bool zipReportFiles(const std::string& folder, std::string& error);
 
-// POSTs folder\report.zip to the record's URL; true when the collector
-// answered that it took the report. `outcome` says what happened, in one line.
-bool uploadReport(const std::string& folder, const QueueRecord& record, std::string& outcome);
+// POSTs folder\report.zip to `uploadUrl`; true when the collector answered
+// that it took the report. `outcome` says what happened, in one line.
+bool uploadReport(const std::string& folder, const QueueRecord& record, const std::string& uploadUrl,
+                  std::string& outcome);
