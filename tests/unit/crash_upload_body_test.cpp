@@ -6,21 +6,12 @@
 
 #include "collector_request.h"
 #include "multipart_body.h"
+#include "queue_record_sample.h"
 
 namespace {
 
-QueueRecord sampleRecord() {
-    QueueRecord record;
-    record.guid = "0f8fad5b-d9cb-469f-a165-70867728950e";
-    record.applicationName = "quorvelmeet";
-    record.applicationVersion = "1.4.6.8405";
-    record.email = "user@example.org";
-    record.description = "It crashed\r\nwhen I opened scene 2";
-    return record;
-}
-
 TEST(CollectorRequest, CarriesTheProtocolsFieldsAndTheZip) {
-    const QueueRecord record = sampleRecord();
+    const QueueRecord record = sampleQueueRecord();
     MultipartBody body;
     ASSERT_TRUE(layoutMultipart("qmBoundary42", collectorFields(record, "0123456789abcdef0123456789abcdef"),
                                 collectorFile(record, 5), body));

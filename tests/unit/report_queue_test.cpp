@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "queue_record.h"
+#include "queue_record_sample.h"
 #include "report_queue.h"
 
 namespace {
@@ -13,12 +14,10 @@ namespace {
 constexpr std::int64_t kNow = 1800000000;
 constexpr std::int64_t kDay = 24 * 3600;
 
+// Upper-case hex digits in the id, and every character the record escapes.
 QueueRecord sampleRecord() {
-    QueueRecord record;
+    QueueRecord record = sampleQueueRecord();
     record.guid = "0F8FAD5B-D9CB-469F-A165-70867728950E";
-    record.applicationName = "quorvelmeet";
-    record.applicationVersion = "1.4.6.8405";
-    record.email = "user@example.org";
     record.description = "line one\r\nline two with a \\ backslash and key=value";
     record.decision = ReportDecision::Send;
     record.tries = 2;

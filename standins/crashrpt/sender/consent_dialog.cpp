@@ -9,8 +9,8 @@
 #include "consent_dialog_ids.h"
 #include "message_catalogue.h"
 #include "queue_record.h"
+#include "report_files.h"
 #include "report_names.h"
-#include "unique_handle.h"
 
 namespace {
 
@@ -98,41 +98,19 @@ std::string sizeText(ULONGLONG bytes) {
 std::string contentsText(const char* language, const std::string& folder) {
     std::string lines;
     ULONGLONG total = 0;
-    WIN32_FIND_DATAA found = {};
-    UniqueFindHandle search(FindFirstFileA((folder + "*").c_str(), &found));
-    if (search) {
-        do {
-            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
-                lstrcmpiA(found.cFileName, kQueueRecordFileName) == 0)
-                continue;
-            const ULONGLONG size = (static_cast<ULONGLONG>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
-            total += size;
-            lines += std::string("    ") + found.cFileName + "  " + sizeText(size) + "\n";
-        } while (FindNextFileA(search.get(), &found));
+    for (const FolderFile& file : filesIn(folder)) {
+        if (lstrcmpiA(file.name.c_str(), kQueueRecordFileName) == 0)
+            continue;
+        total += file.size;
+        lines += "    " + file.name + "  " + sizeText(file.size) + "\n";
     }
     return std::string(localizedText(language, kMsgCrashReportHolds)) + " " + sizeText(total) + "\n" + lines;
-}
-
-std::string utf8FromAnsi(const std::string& text) {
-    if (text.empty())
-        return {};
-    std::wstring wide(static_cast<size_t>(MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
-                                                              nullptr, 0)),
-                      L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &wide[0],
-                        static_cast<int>(wide.size()));
-    std::string out(static_cast<size_t>(WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
-                                                             nullptr, 0, nullptr, nullptr)),
-                    '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), &out[0], static_cast<int>(out.size()),
-                        nullptr, nullptr);
-    return out;
 }
 
 std::string itemText(HWND dialog, int id) {
     std::string text(static_cast<size_t>(GetWindowTextLengthA(GetDlgItem(dialog, id))) + 1, '\0');
     text.resize(static_cast<size_t>(GetDlgItemTextA(dialog, id, &text[0], static_cast<int>(text.size()))));
-    return utf8FromAnsi(text);
+    return narrowText(wideText(text, CP_ACP), CP_UTF8);
 }
 
 struct DialogState {

@@ -1,5 +1,7 @@
 #include "report_files.h"
 
+#include <algorithm>
+
 #include "unique_handle.h"
 
 bool readSmallFile(const std::string& path, size_t maxBytes, std::string& content, DWORD& error) {
@@ -50,4 +52,39 @@ std::uint64_t fileSize(const std::string& path) {
     if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data))
         return 0;
     return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+std::vector<FolderFile> filesIn(const std::string& folder) {
+    std::vector<FolderFile> files;
+    WIN32_FIND_DATAA found = {};
+    UniqueFindHandle search(FindFirstFileA((folder + "*").c_str(), &found));
+    if (!search)
+        return files;
+    do {
+        if (!(found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
+            files.push_back({found.cFileName,
+                             (static_cast<std::uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow,
+                             found.ftLastWriteTime});
+    } while (FindNextFileA(search.get(), &found));
+    std::sort(files.begin(), files.end(), [](const FolderFile& a, const FolderFile& b) { return a.name < b.name; });
+    return files;
+}
+
+std::wstring wideText(const std::string& text, UINT codePage) {
+    const int length = MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    if (length <= 0)
+        return {};
+    std::wstring out(static_cast<size_t>(length), L'\0');
+    MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), &out[0], length);
+    return out;
+}
+
+std::string narrowText(const std::wstring& text, UINT codePage) {
+    const int length =
+        WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    if (length <= 0)
+        return {};
+    std::string out(static_cast<size_t>(length), '\0');
+    WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), &out[0], length, nullptr, nullptr);
+    return out;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Reads all of `path` when it holds at most `maxBytes`; false with the
 // system's error (ERROR_FILE_TOO_LARGE past the bound) otherwise.
@@ -15,3 +16,17 @@ bool writeNewFile(const std::string& path, const std::string& content, DWORD& er
 bool replaceFile(const std::string& path, const std::string& content);
 // The size of `path`, 0 when it cannot be had.
 std::uint64_t fileSize(const std::string& path);
+
+struct FolderFile {
+    std::string name;
+    std::uint64_t size = 0;
+    FILETIME written = {};
+};
+
+// The plain files of `folder` (ends with a separator), sorted by name:
+// neither folders nor links.
+std::vector<FolderFile> filesIn(const std::string& folder);
+
+// Text between code pages (CP_ACP, CP_UTF8) through UTF-16.
+std::wstring wideText(const std::string& text, UINT codePage);
+std::string narrowText(const std::wstring& text, UINT codePage);

@@ -21,14 +21,8 @@ std::int64_t toUnixSeconds(const FILETIME& time) {
 
 std::uint64_t bytesIn(const std::string& folder) {
     std::uint64_t total = 0;
-    WIN32_FIND_DATAA found = {};
-    UniqueFindHandle search(FindFirstFileA((folder + "*").c_str(), &found));
-    if (!search)
-        return 0;
-    do {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-            total += (static_cast<std::uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
-    } while (FindNextFileA(search.get(), &found));
+    for (const FolderFile& file : filesIn(folder))
+        total += file.size;
     return total;
 }
 

@@ -66,23 +66,11 @@ bool isOwnFile(const std::string& name) {
            name.find(".new") != std::string::npos;
 }
 
-struct FolderFile {
-    std::string name;
-    FILETIME written;
-};
-
+// What goes into the zip: the report's files, not the sender's own.
 std::vector<FolderFile> reportFiles(const std::string& folder) {
-    std::vector<FolderFile> files;
-    WIN32_FIND_DATAA found = {};
-    UniqueFindHandle search(FindFirstFileA((folder + "*").c_str(), &found));
-    if (!search)
-        return files;
-    do {
-        if (!(found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) &&
-            !isOwnFile(found.cFileName))
-            files.push_back({found.cFileName, found.ftLastWriteTime});
-    } while (FindNextFileA(search.get(), &found));
-    std::sort(files.begin(), files.end(), [](const FolderFile& a, const FolderFile& b) { return a.name < b.name; });
+    std::vector<FolderFile> files = filesIn(folder);
+    files.erase(std::remove_if(files.begin(), files.end(), [](const FolderFile& file) { return isOwnFile(file.name); }),
+                files.end());
     return files;
 }
 
@@ -117,16 +105,6 @@ bool md5OfFile(const std::string& path, std::string& digest) {
     if (ok)
         digest = hex(value, sizeof value);
     return ok;
-}
-
-std::wstring wide(const std::string& text) {
-    if (text.empty())
-        return {};
-    std::wstring out(static_cast<size_t>(MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                                             nullptr, 0)),
-                     L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], static_cast<int>(out.size()));
-    return out;
 }
 
 // The user's proxy settings as the system's browsers use them; none set:
@@ -229,7 +207,7 @@ bool uploadReport(const std::string& folder, const QueueRecord& record, const st
         outcome = "the report does not fit in one request";
         return false;
     }
-    const std::wstring url = wide(uploadUrl);
+    const std::wstring url = wideText(uploadUrl, CP_UTF8);
     URL_COMPONENTS parts = {};
     parts.dwStructSize = sizeof parts;
     wchar_t host[256] = {};
@@ -252,7 +230,7 @@ bool uploadReport(const std::string& folder, const QueueRecord& record, const st
         outcome = failure("no connection to the collector");
         return false;
     }
-    const std::wstring headers = L"Content-Type: " + wide(body.contentType) + L"\r\n";
+    const std::wstring headers = L"Content-Type: " + wideText(body.contentType, CP_UTF8) + L"\r\n";
     if (!WinHttpSendRequest(request.get(), headers.c_str(), static_cast<DWORD>(headers.size()),
                             WINHTTP_NO_REQUEST_DATA, 0, static_cast<DWORD>(body.length), 0)) {
         outcome = failure("the collector cannot be reached");
