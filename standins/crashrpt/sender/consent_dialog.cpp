@@ -11,6 +11,7 @@
 #include "queue_record.h"
 #include "report_files.h"
 #include "report_names.h"
+#include "text_encoding.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ std::string sizeText(ULONGLONG bytes) {
 std::string contentsText(const char* language, const std::string& folder) {
     std::string lines;
     ULONGLONG total = 0;
-    for (const FolderFile& file : filesIn(folder)) {
+    for (const FolderEntry& file : filesIn(folder)) {
         if (lstrcmpiA(file.name.c_str(), kQueueRecordFileName) == 0)
             continue;
         total += file.size;
@@ -110,7 +111,7 @@ std::string contentsText(const char* language, const std::string& folder) {
 std::string itemText(HWND dialog, int id) {
     std::string text(static_cast<size_t>(GetWindowTextLengthA(GetDlgItem(dialog, id))) + 1, '\0');
     text.resize(static_cast<size_t>(GetDlgItemTextA(dialog, id, &text[0], static_cast<int>(text.size()))));
-    return narrowText(wideText(text, CP_ACP), CP_UTF8);
+    return narrow(widen(text, CP_ACP), CP_UTF8);
 }
 
 struct DialogState {

@@ -54,37 +54,28 @@ std::uint64_t fileSize(const std::string& path) {
     return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
-std::vector<FolderFile> filesIn(const std::string& folder) {
-    std::vector<FolderFile> files;
+std::vector<FolderEntry> entriesIn(const std::string& folder) {
+    std::vector<FolderEntry> entries;
     WIN32_FIND_DATAA found = {};
     UniqueFindHandle search(FindFirstFileA((folder + "*").c_str(), &found));
     if (!search)
-        return files;
+        return entries;
     do {
-        if (!(found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
-            files.push_back({found.cFileName,
-                             (static_cast<std::uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow,
-                             found.ftLastWriteTime});
+        const std::string name = found.cFileName;
+        if (name != "." && name != "..")
+            entries.push_back({name, found.dwFileAttributes,
+                               (static_cast<std::uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow,
+                               found.ftCreationTime, found.ftLastWriteTime});
     } while (FindNextFileA(search.get(), &found));
-    std::sort(files.begin(), files.end(), [](const FolderFile& a, const FolderFile& b) { return a.name < b.name; });
+    std::sort(entries.begin(), entries.end(),
+              [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+    return entries;
+}
+
+std::vector<FolderEntry> filesIn(const std::string& folder) {
+    std::vector<FolderEntry> files = entriesIn(folder);
+    files.erase(std::remove_if(files.begin(), files.end(),
+                               [](const FolderEntry& entry) { return entry.isFolder() || entry.isLink(); }),
+                files.end());
     return files;
-}
-
-std::wstring wideText(const std::string& text, UINT codePage) {
-    const int length = MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    if (length <= 0)
-        return {};
-    std::wstring out(static_cast<size_t>(length), L'\0');
-    MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), &out[0], length);
-    return out;
-}
-
-std::string narrowText(const std::wstring& text, UINT codePage) {
-    const int length =
-        WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    if (length <= 0)
-        return {};
-    std::string out(static_cast<size_t>(length), '\0');
-    WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), &out[0], length, nullptr, nullptr);
-    return out;
 }

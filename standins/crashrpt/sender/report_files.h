@@ -17,16 +17,19 @@ bool replaceFile(const std::string& path, const std::string& content);
 // The size of `path`, 0 when it cannot be had.
 std::uint64_t fileSize(const std::string& path);
 
-struct FolderFile {
+struct FolderEntry {
     std::string name;
+    DWORD attributes = 0;
     std::uint64_t size = 0;
+    FILETIME created = {};
     FILETIME written = {};
+
+    bool isLink() const { return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }
+    bool isFolder() const { return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
 };
 
-// The plain files of `folder` (ends with a separator), sorted by name:
-// neither folders nor links.
-std::vector<FolderFile> filesIn(const std::string& folder);
-
-// Text between code pages (CP_ACP, CP_UTF8) through UTF-16.
-std::wstring wideText(const std::string& text, UINT codePage);
-std::string narrowText(const std::wstring& text, UINT codePage);
+// What `folder` (ends with a separator) holds, "." and ".." left out,
+// sorted by name.
+std::vector<FolderEntry> entriesIn(const std::string& folder);
+// Its plain files: neither folders nor links.
+std::vector<FolderEntry> filesIn(const std::string& folder);

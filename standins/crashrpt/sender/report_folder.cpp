@@ -6,7 +6,6 @@
 #include "plain_file_name.h"
 #include "report_files.h"
 #include "report_names.h"
-#include "unique_handle.h"
 
 namespace {
 
@@ -21,7 +20,7 @@ std::int64_t toUnixSeconds(const FILETIME& time) {
 
 std::uint64_t bytesIn(const std::string& folder) {
     std::uint64_t total = 0;
-    for (const FolderFile& file : filesIn(folder))
+    for (const FolderEntry& file : filesIn(folder))
         total += file.size;
     return total;
 }
@@ -36,24 +35,19 @@ std::int64_t secondsSince1970() {
 
 std::vector<QueuedReport> listQueuedReports(const std::string& root) {
     std::vector<QueuedReport> reports;
-    WIN32_FIND_DATAA found = {};
-    UniqueFindHandle search(FindFirstFileA((root + "*").c_str(), &found));
-    if (!search)
-        return reports;
-    do {
-        const std::string name = found.cFileName;
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !isPlainFileName(name))
+    for (const FolderEntry& entry : entriesIn(root)) {
+        if (!entry.isFolder() || !isPlainFileName(entry.name))
             continue;
         QueuedReport report;
-        report.folder = name;
-        report.folderTime = toUnixSeconds(found.ftCreationTime);
+        report.folder = entry.name;
+        report.folderTime = toUnixSeconds(entry.created);
         // Through a link the folder is not ours to read; it only goes.
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-            report.hasRecord = readQueueRecord(root + name + "\\", report.record);
-            report.bytes = bytesIn(root + name + "\\");
+        if (!entry.isLink()) {
+            report.hasRecord = readQueueRecord(root + entry.name + "\\", report.record);
+            report.bytes = bytesIn(root + entry.name + "\\");
         }
         reports.push_back(report);
-    } while (FindNextFileA(search.get(), &found));
+    }
     return reports;
 }
 

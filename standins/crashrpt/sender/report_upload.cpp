@@ -11,6 +11,7 @@
 #include "collector_request.h"
 #include "report_files.h"
 #include "report_names.h"
+#include "text_encoding.h"
 #include "unique_handle.h"
 #include "zip_writer.h"
 
@@ -67,9 +68,9 @@ bool isOwnFile(const std::string& name) {
 }
 
 // What goes into the zip: the report's files, not the sender's own.
-std::vector<FolderFile> reportFiles(const std::string& folder) {
-    std::vector<FolderFile> files = filesIn(folder);
-    files.erase(std::remove_if(files.begin(), files.end(), [](const FolderFile& file) { return isOwnFile(file.name); }),
+std::vector<FolderEntry> reportFiles(const std::string& folder) {
+    std::vector<FolderEntry> files = filesIn(folder);
+    files.erase(std::remove_if(files.begin(), files.end(), [](const FolderEntry& file) { return isOwnFile(file.name); }),
                 files.end());
     return files;
 }
@@ -155,7 +156,7 @@ bool zipReportFiles(const std::string& folder, std::string& error) {
     const std::string zipPath = folder + kZipFileName;
     const std::string partPath = zipPath + ".new";
     DeleteFileA(partPath.c_str());
-    const std::vector<FolderFile> files = reportFiles(folder);
+    const std::vector<FolderEntry> files = reportFiles(folder);
     {
         UniqueFileHandle zipFile(
             CreateFileA(partPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -165,7 +166,7 @@ bool zipReportFiles(const std::string& folder, std::string& error) {
         }
         FileSink sink(zipFile.get());
         ZipWriter zip(sink);
-        for (const FolderFile& file : files) {
+        for (const FolderEntry& file : files) {
             UniqueFileHandle source(CreateFileA((folder + file.name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
             FileSource reader(source.get());
@@ -188,7 +189,7 @@ bool zipReportFiles(const std::string& folder, std::string& error) {
         error = failure("cannot put the zip in place");
         return false;
     }
-    for (const FolderFile& file : files)
+    for (const FolderEntry& file : files)
         DeleteFileA((folder + file.name).c_str());
     return true;
 }
@@ -207,7 +208,7 @@ bool uploadReport(const std::string& folder, const QueueRecord& record, const st
         outcome = "the report does not fit in one request";
         return false;
     }
-    const std::wstring url = wideText(uploadUrl, CP_UTF8);
+    const std::wstring url = widen(uploadUrl, CP_UTF8);
     URL_COMPONENTS parts = {};
     parts.dwStructSize = sizeof parts;
     wchar_t host[256] = {};
@@ -230,7 +231,7 @@ bool uploadReport(const std::string& folder, const QueueRecord& record, const st
         outcome = failure("no connection to the collector");
         return false;
     }
-    const std::wstring headers = L"Content-Type: " + wideText(body.contentType, CP_UTF8) + L"\r\n";
+    const std::wstring headers = L"Content-Type: " + widen(body.contentType, CP_UTF8) + L"\r\n";
     if (!WinHttpSendRequest(request.get(), headers.c_str(), static_cast<DWORD>(headers.size()),
                             WINHTTP_NO_REQUEST_DATA, 0, static_cast<DWORD>(body.length), 0)) {
         outcome = failure("the collector cannot be reached");
