@@ -35,6 +35,10 @@ bool MinidumpWriter::writeWithStateOf(HANDLE file, HANDLE process, DWORD process
                                       const CrashFacts& crash) const {
     UniqueKernelHandle thread(
         OpenThread(THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT | THREAD_QUERY_INFORMATION, FALSE, crash.threadId));
+    // The id comes from the crashed process's memory: a thread of any other
+    // process is left alone.
+    if (thread && GetProcessIdOfThread(thread.get()) != processId)
+        thread.reset();
     CONTEXT context = {};
     context.ContextFlags = CONTEXT_FULL;
     const bool suspended = thread && SuspendThread(thread.get()) != static_cast<DWORD>(-1);
