@@ -4,11 +4,13 @@
 #include <objbase.h>
 
 #include <cstdio>
+#include <map>
 #include <mutex>
 
 #include "command_line.h"
 #include "consent_dialog.h"
 #include "report_folder.h"
+#include "report_names.h"
 #include "report_upload.h"
 #include "scripted_launch_platform.h"
 #include "updater_request.h"
@@ -59,7 +61,7 @@ void send(const CrashSettings& settings, const std::string& name, QueueRecord re
     const std::string& root = settings.reportRoot;
     const std::string folder = root + name + "\\";
     std::string outcome;
-    if (GetFileAttributesA((folder + "report.zip").c_str()) == INVALID_FILE_ATTRIBUTES &&
+    if (GetFileAttributesA((folder + kZipFileName).c_str()) == INVALID_FILE_ATTRIBUTES &&
         !zipReportFiles(folder, outcome)) {
         log(name + ": not zipped: " + outcome);
     } else if (uploadReport(folder, record, settings.uploadUrl, outcome)) {
@@ -124,13 +126,13 @@ QueueRecord recordNewReport(const CrashSettings& settings, const std::string& na
 
 void handleNewReport(const CrashSettings& settings, const std::string& name, const QueueRecord& record) {
     std::lock_guard<std::mutex> lock(deliveryMutex);
-    const bool canAsk = hasInteractiveDesktop();
-    holdToBounds(settings, planQueue(listQueuedReports(settings.reportRoot), situationNow(settings, name), QueueLimits()));
+    const QueueSituation situation = situationNow(settings, name);
+    holdToBounds(settings, planQueue(listQueuedReports(settings.reportRoot), situation, QueueLimits()));
     if (record.decision == ReportDecision::Keep) {
         log(name + ": kept (sending is off)");
         return;
     }
-    if (!canAsk) {
+    if (!situation.canAsk) {
         log(name + ": kept for later (no interactive desktop)");
         return;
     }
@@ -139,17 +141,14 @@ void handleNewReport(const CrashSettings& settings, const std::string& name, con
 
 void deliverQueuedReports(const CrashSettings& settings) {
     std::lock_guard<std::mutex> lock(deliveryMutex);
-    const std::vector<QueuedReport> reports = listQueuedReports(settings.reportRoot);
-    const QueuePlan plan = planQueue(reports, situationNow(settings, {}), QueueLimits());
+    std::map<std::string, QueueRecord> records;
+    std::vector<QueuedReport> reports = listQueuedReports(settings.reportRoot);
+    for (const QueuedReport& report : reports)
+        records[report.folder] = report.record;
+    const QueuePlan plan = planQueue(std::move(reports), situationNow(settings, {}), QueueLimits());
     holdToBounds(settings, plan);
-    for (const QueuedReport& report : reports) {
-        for (const std::string& name : plan.send) {
-            if (name == report.folder)
-                send(settings, name, report.record);
-        }
-        for (const std::string& name : plan.ask) {
-            if (name == report.folder)
-                askAndDeliver(settings, name, report.record);
-        }
-    }
+    for (const std::string& name : plan.send)
+        send(settings, name, records[name]);
+    for (const std::string& name : plan.ask)
+        askAndDeliver(settings, name, records[name]);
 }
