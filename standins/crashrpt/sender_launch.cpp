@@ -1,6 +1,7 @@
 #include "sender_launch.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "crash_handoff.h"
 
@@ -22,7 +23,8 @@ std::string fullPath(const std::string& path) {
 }
 
 // Inheritable for the one CreateProcess only: a later child of the host
-// (an updater) gets none of them.
+// (an updater) gets none of them. (The handle list passes only handles
+// that are inheritable.)
 class InheritedWhileStarting {
 public:
     explicit InheritedWhileStarting(std::initializer_list<HANDLE> handles) : handles_(handles) {
@@ -68,17 +70,32 @@ UniqueKernelHandle startSender(const std::string& folder, const WatchHandles& ha
                   static_cast<unsigned long>(reinterpret_cast<ULONG_PTR>(handles.doneEvent)),
                   static_cast<unsigned long>(reinterpret_cast<ULONG_PTR>(handles.process)));
     std::string commandLine = "\"" + program + "\"" + arguments;
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
+    // These four handles and no other: not the host's standard output or
+    // error either, whose readers would wait for the sender too.
+    HANDLE inheritedHandles[] = {handles.mapping, handles.crashEvent, handles.doneEvent, handles.process};
+    SIZE_T listSize = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &listSize);
+    std::vector<char> listBuffer(listSize);
+    const auto list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(listBuffer.data());
+    STARTUPINFOEXA startup = {};
+    startup.StartupInfo.cb = sizeof startup;
+    if (!InitializeProcThreadAttributeList(list, 1, 0, &listSize)) {
+        error = "Unable to prepare the crash sender's start.";
+        return UniqueKernelHandle();
+    }
+    UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inheritedHandles, sizeof inheritedHandles,
+                              nullptr, nullptr);
+    startup.lpAttributeList = list;
     PROCESS_INFORMATION info = {};
     BOOL started = FALSE;
     {
         InheritedWhileStarting inherited{handles.mapping, handles.crashEvent, handles.doneEvent, handles.process};
         // Its own folder as working directory: nothing is looked up in the host's.
         started = CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE,
-                                 CREATE_NO_WINDOW | BELOW_NORMAL_PRIORITY_CLASS, nullptr, folder.c_str(), &startup,
-                                 &info);
+                                 CREATE_NO_WINDOW | BELOW_NORMAL_PRIORITY_CLASS | EXTENDED_STARTUPINFO_PRESENT,
+                                 nullptr, folder.c_str(), &startup.StartupInfo, &info);
     }
+    DeleteProcThreadAttributeList(list);
     if (!started) {
         char text[MAX_PATH + 64] = {};
         std::snprintf(text, sizeof text, "Unable to start the crash sender %s (error %lu).", program.c_str(),

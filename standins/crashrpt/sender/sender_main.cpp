@@ -31,9 +31,10 @@ const char kUsage[] =
 
 constexpr int kExitUsage = 2;
 constexpr int kExitFailed = 1;
-// The host's start-up comes first: the queue waits until the host is idle,
-// or this long.
-constexpr DWORD kStartUpWaitMs = 60 * 1000;
+// The host's start-up comes first: the queue waits this long, or until the
+// host has ended. A plain wait: the sender touches no window before it has
+// to, since its first window-system call would compete with the host's.
+constexpr DWORD kStartUpWaitMs = 10 * 1000;
 
 struct WatchHandles {
     UniqueKernelHandle mapping;
@@ -89,7 +90,7 @@ int watch(const WatchHandles& handles) {
     std::thread queue([&] {
         if (!understood)
             return;
-        WaitForInputIdle(handles.process.get(), kStartUpWaitMs);
+        WaitForSingleObject(handles.process.get(), kStartUpWaitMs);
         deliverQueuedReports(settings);
     });
     const HANDLE waits[] = {handles.crashEvent.get(), handles.process.get()};
