@@ -3,7 +3,7 @@
 // folder, to watch the host:
 //   qmCrashSender.exe --watch MAPPING CRASH_EVENT DONE_EVENT PROCESS
 // (handles it inherits). At a host start it delivers queued reports in the
-// background once the host is idle; at a crash it writes the report, lets
+// background once the start-up is past; at a crash it writes the report, lets
 // the crashed process end, then asks the user and sends or keeps it.
 //   qmCrashSender.exe -h | --help    this usage
 #include <windows.h>
