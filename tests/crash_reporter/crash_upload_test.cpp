@@ -309,6 +309,7 @@ TEST_F(CrashUpload, AReportTheCollectorMissedGoesAtTheNextStart) {
     };
     ASSERT_TRUE(waitUntil(triedOnce, kDeliveryTimeoutMs)) << record;
     EXPECT_TRUE(contains(record, "\ndecision=send\n")) << record;
+    EXPECT_TRUE(contains(record, "\nfailure=the collector cannot be reached (error ")) << record;
     EXPECT_TRUE(newlyReceived().empty());
 
     installation_.setText("crashReportServer", collector_.address(collector_.port));
@@ -322,7 +323,11 @@ TEST_F(CrashUpload, AReportTheCollectorMissedGoesAtTheNextStart) {
     ASSERT_TRUE(run.started);
     EXPECT_EQ(0u, run.exitCode);
     EXPECT_EQ(1u, run.linesStartingWith("T|qmStart").size());
-    ASSERT_TRUE(waitUntil([this] { return queueEmpty(); }, kDeliveryTimeoutMs)) << "the report is still queued";
+    const auto queued = [this] {
+        const std::vector<std::string> left = subfolders(reportRoot());
+        return left.empty() ? std::string() : readWholeFile(reportRoot() + "\\" + left[0] + "\\queue.txt");
+    };
+    ASSERT_TRUE(waitUntil([this] { return queueEmpty(); }, kDeliveryTimeoutMs)) << "still queued:\n" << queued();
     EXPECT_EQ(1u, newlyReceived().size());
 }
 

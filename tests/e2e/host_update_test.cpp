@@ -77,8 +77,8 @@ protected:
         // The library folder of this installation alone, with the host in
         // it: the update replaces its product.
         host.installation.setText("libFilePath", library.path());
-        ASSERT_TRUE(installBuiltFiles(library.path(), {"quorvelmeet.exe", "CrashRpt1403.dll", "rbase.dll",
-                                                       "rmain.dll", "qmUpdater.exe", "qmRelauncher.exe"}));
+        ASSERT_TRUE(installBuiltFiles(library.path(), {"quorvelmeet.exe", "CrashRpt1403.dll", "qmCrashSender.exe",
+                                                       "rbase.dll", "rmain.dll", "qmUpdater.exe", "qmRelauncher.exe"}));
         ASSERT_TRUE(CopyFileA(built("testproduct.dll").c_str(), installedProduct().c_str(), FALSE));
         ASSERT_TRUE(stageUpdateFixture(("roundtrip-" + host.product).c_str(), staged()));
         if (GetParam() == UpdaterWay::Service) {

@@ -23,6 +23,7 @@ QueueRecord sampleRecord() {
     record.tries = 2;
     record.createdAt = kNow - 100;
     record.nextAttemptAt = kNow + 3600;
+    record.lastFailure = "the collector answered 500 \"busy\"";
     return record;
 }
 
@@ -35,6 +36,7 @@ TEST(QueueRecord, ReadsBackWhatWasWritten) {
     EXPECT_EQ(ReportDecision::Send, read.decision);
     EXPECT_EQ(2u, read.tries);
     EXPECT_EQ(kNow + 3600, read.nextAttemptAt);
+    EXPECT_EQ("the collector answered 500 \"busy\"", read.lastFailure);
 }
 
 TEST(QueueRecord, RefusesWhatTheSenderDoesNotWrite) {
@@ -53,6 +55,7 @@ TEST(QueueRecord, RefusesWhatTheSenderDoesNotWrite) {
         {"another header", replaced("queue 1", "queue 2")},
         {"no line end at the end", good.substr(0, good.size() - 1)},
         {"a missing key", replaced("tries=2\n", "")},
+        {"an over-long failure", replaced("500", std::string(kMaxRecordTextBytes, '5'))},
         {"a repeated key", good + "tries=3\n"},
         {"an unknown key", good + "command=calc\n"},
         {"a line without =", good + "junk\n"},

@@ -109,6 +109,7 @@ std::string formatQueueRecord(const QueueRecord& record) {
     line("tries", std::to_string(record.tries));
     line("created", std::to_string(record.createdAt));
     line("next", std::to_string(record.nextAttemptAt));
+    line("failure", record.lastFailure);
     return text;
 }
 
@@ -131,7 +132,7 @@ bool parseQueueRecord(const std::string& text, QueueRecord& record) {
             return false;
     }
     const char* const keys[] = {"guid", "application", "version", "email", "description",
-                                "decision", "tries", "created", "next"};
+                                "decision", "tries", "created", "next", "failure"};
     if (values.size() != sizeof keys / sizeof keys[0])
         return false;
     for (const char* key : keys) {
@@ -158,5 +159,6 @@ bool parseQueueRecord(const std::string& text, QueueRecord& record) {
     record.tries = static_cast<std::uint32_t>(tries);
     record.createdAt = static_cast<std::int64_t>(created);
     record.nextAttemptAt = static_cast<std::int64_t>(next);
+    record.lastFailure = values["failure"];
     return true;
 }

@@ -24,10 +24,11 @@ struct QueueRecord {
     std::uint32_t tries = 0;          // failed deliveries so far
     std::int64_t createdAt = 0;       // seconds since 1970, UTC
     std::int64_t nextAttemptAt = 0;   // no delivery before this time
+    std::string lastFailure;          // what the last failed delivery met, one line
 };
 
 constexpr std::size_t kMaxQueueRecordBytes = 16 * 1024;
-constexpr std::size_t kMaxRecordTextBytes = 256;         // names, version, URL, e-mail
+constexpr std::size_t kMaxRecordTextBytes = 256;         // names, version, e-mail, last failure
 constexpr std::size_t kMaxDescriptionBytes = 4 * 1024;
 
 bool isReportGuid(const std::string& text);

@@ -72,6 +72,7 @@ void send(const CrashSettings& settings, const std::string& name, QueueRecord re
         log(name + ": not sent; " + outcome);
     }
     const QueueLimits limits;
+    record.lastFailure = outcome.substr(0, kMaxRecordTextBytes);
     record.tries += 1;
     record.nextAttemptAt = nextAttemptAfter(secondsSince1970(), record.tries, limits);
     writeQueueRecord(folder, record);
@@ -139,12 +140,16 @@ void handleNewReport(const CrashSettings& settings, const std::string& name, con
     askAndDeliver(settings, name, record);
 }
 
-void deliverQueuedReports(const CrashSettings& settings) {
+void deliverQueuedReports(const CrashSettings& settings, std::int64_t runStart) {
     std::lock_guard<std::mutex> lock(deliveryMutex);
     std::map<std::string, QueueRecord> records;
-    std::vector<QueuedReport> reports = listQueuedReports(settings.reportRoot);
-    for (const QueuedReport& report : reports)
+    std::vector<QueuedReport> reports;
+    for (QueuedReport& report : listQueuedReports(settings.reportRoot)) {
+        if (report.hasRecord && report.record.createdAt >= runStart)
+            continue;
         records[report.folder] = report.record;
+        reports.push_back(std::move(report));
+    }
     const QueuePlan plan = planQueue(std::move(reports), situationNow(settings, {}), QueueLimits());
     holdToBounds(settings, plan);
     for (const std::string& name : plan.send)

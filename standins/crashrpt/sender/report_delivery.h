@@ -14,6 +14,8 @@ QueueRecord recordNewReport(const CrashSettings& settings, const std::string& na
 // about when sending is allowed and a user can answer, then sent or removed.
 void handleNewReport(const CrashSettings& settings, const std::string& name, const QueueRecord& record);
 
-// At a host start: the queue held to its bounds, reports whose delivery is
-// due sent, undecided ones asked about where a user can answer.
-void deliverQueuedReports(const CrashSettings& settings);
+// At a host start: the queue held to its bounds, reports of earlier runs
+// (made before `runStart`, seconds since 1970) whose delivery is due sent,
+// undecided ones asked about where a user can answer. A report of this run
+// is the crash's own to handle.
+void deliverQueuedReports(const CrashSettings& settings, std::int64_t runStart);

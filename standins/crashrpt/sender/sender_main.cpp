@@ -18,6 +18,7 @@
 #include "crash_report_writer.h"
 #include "crash_settings.h"
 #include "report_delivery.h"
+#include "report_folder.h"
 #include "unique_handle.h"
 #include "updater_request.h"
 
@@ -87,11 +88,12 @@ int watch(const WatchHandles& handles) {
     const auto& block = *static_cast<const CrashHandoff*>(view.get());
     CrashSettings settings;
     const bool understood = readCrashSettings(block, settings);
+    const std::int64_t runStart = secondsSince1970();
     std::thread queue([&] {
         if (!understood)
             return;
         WaitForSingleObject(handles.process.get(), kStartUpWaitMs);
-        deliverQueuedReports(settings);
+        deliverQueuedReports(settings, runStart);
     });
     const HANDLE waits[] = {handles.crashEvent.get(), handles.process.get()};
     const DWORD woken = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
