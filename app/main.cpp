@@ -56,10 +56,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     // folders only, never the current directory or PATH (a link may start
     // the host in any directory).
     SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+    // Installed unless a switch of the command line or the administrator says no.
     const bool crashReporting = std::strstr(commandLine, "-no_crash_report") == nullptr &&
-                                std::strstr(commandLine, "-cloud_instance") == nullptr;
-    if (crashReporting)
-        installCrashReporting();
+                                std::strstr(commandLine, "-cloud_instance") == nullptr &&
+                                installCrashReporting(commandLine);
 
     auto application = std::make_unique<QMStandAlone>(instance, kWindowTitle);
     {

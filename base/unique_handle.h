@@ -56,6 +56,7 @@ inline void window(HWND w) { ::DestroyWindow(w); }
 inline void icon(HICON i) { ::DestroyIcon(i); }
 inline void screenDC(HDC dc) { ::ReleaseDC(nullptr, dc); }  // from GetDC(nullptr)
 inline void memoryDC(HDC dc) { ::DeleteDC(dc); }  // from CreateCompatibleDC
+inline void view(void* v) { ::UnmapViewOfFile(v); }  // from MapViewOfFile
 }  // namespace handle_close
 
 struct FileHandleTraits {
@@ -82,3 +83,4 @@ using UniqueWindow = UniqueHandle<NullInvalidTraits<HWND, handle_close::window>>
 using UniqueIcon = UniqueHandle<NullInvalidTraits<HICON, handle_close::icon>>;
 using UniqueScreenDC = UniqueHandle<NullInvalidTraits<HDC, handle_close::screenDC>>;
 using UniqueMemoryDC = UniqueHandle<NullInvalidTraits<HDC, handle_close::memoryDC>>;
+using UniqueMappedView = UniqueHandle<NullInvalidTraits<void*, handle_close::view>>;

@@ -1,7 +1,8 @@
 #pragma once
 #include <cstdint>
 
-// Message numbers the host asks for; the catalogue holds 1 to 34.
+// Message numbers the host and the crash sender ask for; the catalogue holds
+// 1 to 43.
 enum MessageNumber : int32_t {
     kMsgNotInstalled = 2,
     kMsgCannotLoadProduct = 3,
@@ -14,6 +15,16 @@ enum MessageNumber : int32_t {
     kMsgRestartFailed = 28,
     kMsgLoadingTitle = 29,
     kMsgPleaseWait = 30,
+    // The crash sender's consent dialog.
+    kMsgCrashReportTitle = 35,
+    kMsgCrashReportClosed = 36,
+    kMsgCrashReportHolds = 37,
+    kMsgCrashReportPrivacy = 38,
+    kMsgCrashReportEmail = 39,
+    kMsgCrashReportDescription = 40,
+    kMsgCrashReportSend = 41,
+    kMsgCrashReportDontSend = 42,
+    kMsgCrashReportShowFiles = 43,
 };
 
 // The user-visible text of a message in a two-letter language ("en", "es").

@@ -45,7 +45,8 @@ qm_as_root() {
 
 # Debian packages the build and the tests need, and what each is for.
 QM_PACKAGES=(
-  cmake make g++ python3                       # native build, the qmparams case runner
+  cmake make g++ python3                       # native build, the qmparams case runner, the crash tests' collector
+  zlib1g-dev                                   # the crash sender's zip, natively (unit tests, fuzzing)
   clang                                        # fuzzing (its run-time package follows below)
   googletest libgtest-dev libbenchmark-dev     # tests and benchmarks
   g++-mingw-w64-i686 binutils-mingw-w64-i686   # the Windows build
@@ -56,6 +57,10 @@ QM_PACKAGES=(
   nsis                                         # the installer
   libssl-dev                                   # qmsign, which signs update folders (OpenSSL)
   nlohmann-json3-dev                           # qmparams' JSON output (header-only, both builds)
+  libz-mingw-w64-dev                           # the crash sender's zip (zlib's deflate, Windows build)
+  libgnutls30:i386                             # TLS for Wine's schannel: the crash sender's HTTPS upload
+  lldb                                         # reads the crash tests' minidumps, an independent reader
+  openssl                                      # the crash tests' certificate authority and collector key
 )
 
 qm_missing_packages() {
@@ -332,7 +337,8 @@ qm_configure_and_build() {
 }
 
 # The libFuzzer targets (fuzz/) need clang and a tree of their own.
-QM_FUZZ_TARGETS=(command_line universal_url carry_over updater_request update_manifest update_journal)
+QM_FUZZ_TARGETS=(command_line universal_url carry_over updater_request update_manifest update_journal
+                 queue_record)
 
 qm_build_fuzz() {
   CC=clang CXX=clang++ cmake -S "$QM_ROOT" -B "$QM_BUILD/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo \

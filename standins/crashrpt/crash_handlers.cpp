@@ -3,14 +3,9 @@
 #include <csignal>
 
 #include "crash_reporter.h"
-#include "unique_handle.h"
 
 namespace {
 
-// The report is written on a thread of its own: the crashed thread may have
-// no stack left, and it must stay still while its state is dumped. The bound
-// keeps a writer that hangs from keeping a dead process alive.
-constexpr DWORD kReportTimeoutMs = 5 * 60 * 1000;
 // A crash reported while another one is written waits this long for the
 // process to end.
 constexpr DWORD kSecondCrashWaitMs = kReportTimeoutMs + 10 * 1000;
@@ -20,7 +15,7 @@ constexpr UINT kSignalExitCode = 3;
 struct SignalHandler {
     DWORD flags;
     int signal;
-    const char* reason;
+    const char* name;
     void(__cdecl* previous)(int);
     bool installed;
 };
@@ -29,101 +24,55 @@ constexpr DWORD kAbortFlags = CRASH_HANDLER_TERMINATE | CRASH_HANDLER_UNEXPECTED
                               CRASH_HANDLER_NEW_FAILURE | CRASH_HANDLER_SIGABRT;
 
 SignalHandler signalHandlers[] = {
-    {kAbortFlags, SIGABRT, "signal SIGABRT (abort)", nullptr, false},
-    {CRASH_HANDLER_SIGFPE, SIGFPE, "signal SIGFPE", nullptr, false},
-    {CRASH_HANDLER_SIGILL, SIGILL, "signal SIGILL", nullptr, false},
-    {CRASH_HANDLER_SIGINT, SIGINT, "signal SIGINT", nullptr, false},
-    {CRASH_HANDLER_SIGSEGV, SIGSEGV, "signal SIGSEGV", nullptr, false},
-    {CRASH_HANDLER_SIGTERM, SIGTERM, "signal SIGTERM", nullptr, false},
+    {kAbortFlags, SIGABRT, "SIGABRT (abort)", nullptr, false},
+    {CRASH_HANDLER_SIGFPE, SIGFPE, "SIGFPE", nullptr, false},
+    {CRASH_HANDLER_SIGILL, SIGILL, "SIGILL", nullptr, false},
+    {CRASH_HANDLER_SIGINT, SIGINT, "SIGINT", nullptr, false},
+    {CRASH_HANDLER_SIGSEGV, SIGSEGV, "SIGSEGV", nullptr, false},
+    {CRASH_HANDLER_SIGTERM, SIGTERM, "SIGTERM", nullptr, false},
 };
 
-CrashSink crashSink = nullptr;
+CrashChannel channel;
 LPTOP_LEVEL_EXCEPTION_FILTER previousFilter = nullptr;
 bool filterInstalled = false;
 
-volatile LONG reportStarted = 0;
-volatile DWORD writerThreadId = 0;
-
-// Signals come with no exception: the report gets the state of the thread
-// that raised it, held still in its wait for the writer, under a code that
-// says what it was.
-void reportWithStateOf(const CrashEvent& event) {
-    UniqueKernelHandle thread(OpenThread(THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT | THREAD_QUERY_INFORMATION,
-                                         FALSE, event.threadId));
-    CONTEXT context = {};
-    context.ContextFlags = CONTEXT_FULL;
-    if (!thread || SuspendThread(thread.get()) == static_cast<DWORD>(-1)) {
-        crashSink(event);
+// Runs in a process that may have lost its heap, its loader lock or most of
+// its stack: only writes to the block made at install and kernel calls that
+// allocate nothing in this process.
+void handOver(CrashReason reason, EXCEPTION_POINTERS* pointers, DWORD substituteCode, const char* signalName) {
+    CrashHandoff* block = channel.block;
+    if (InterlockedCompareExchange(&block->state, kHandoffCrashed, kHandoffWatching) != kHandoffWatching) {
+        // A second crash: the first one's thread ends the process once its
+        // report is written; that thread failing again in here ends it at once.
+        if (block->threadId != GetCurrentThreadId())
+            WaitForSingleObject(channel.doneEvent, kSecondCrashWaitMs);
         return;
     }
-    const bool captured = GetThreadContext(thread.get(), &context) != FALSE;
-    EXCEPTION_RECORD record = {};
-    record.ExceptionCode = event.substituteCode;
-    record.ExceptionFlags = EXCEPTION_NONCONTINUABLE;
-#if defined(_M_IX86) || defined(__i386__)
-    record.ExceptionAddress = reinterpret_cast<void*>(context.Eip);
-#endif
-    EXCEPTION_POINTERS pointers = {&record, &context};
-    CrashEvent withState = event;
-    if (captured)
-        withState.exception = &pointers;
-    crashSink(withState);
-    ResumeThread(thread.get());
-}
-
-DWORD WINAPI writeReportThread(void* parameter) {
-    const CrashEvent& event = *static_cast<const CrashEvent*>(parameter);
-    if (event.exception)
-        crashSink(event);
-    else
-        reportWithStateOf(event);
-    return 0;
-}
-
-// Hands the crash to the sink once per process; returns when the report is
-// written. A second crash waits for the first report to end the process.
-void reportCrash(const CrashEvent& event, UINT exitCode) {
-    if (InterlockedCompareExchange(&reportStarted, 1, 0) != 0) {
-        if (GetCurrentThreadId() != writerThreadId)
-            Sleep(kSecondCrashWaitMs);
-        TerminateProcess(GetCurrentProcess(), exitCode);
-        return;
-    }
-    DWORD threadId = 0;
-    UniqueKernelHandle writer(CreateThread(nullptr, 0, writeReportThread, const_cast<CrashEvent*>(&event),
-                                           CREATE_SUSPENDED, &threadId));
-    if (!writer) {
-        writerThreadId = GetCurrentThreadId();
-        crashSink(event);
-        return;
-    }
-    writerThreadId = threadId;
-    ResumeThread(writer.get());
-    WaitForSingleObject(writer.get(), kReportTimeoutMs);
-}
-
-void reportWithoutException(const char* reason, DWORD substituteCode, UINT exitCode) {
-    CrashEvent event;
-    event.reason = reason;
-    event.threadId = GetCurrentThreadId();
-    event.substituteCode = substituteCode;
-    reportCrash(event, exitCode);
-    TerminateProcess(GetCurrentProcess(), exitCode);
+    WaitForSingleObject(channel.starter, kSenderStartWaitMs);
+    const HANDLE sender = *channel.sender;
+    if (!sender)
+        return;  // no sender: no report
+    block->threadId = GetCurrentThreadId();
+    block->exceptionPointers = reinterpret_cast<ULONG_PTR>(pointers);
+    block->substituteCode = substituteCode;
+    block->reason = reason;
+    lstrcpynA(block->signalName, signalName, sizeof block->signalName);
+    MemoryBarrier();
+    SetEvent(channel.crashEvent);
+    const HANDLE waits[] = {channel.doneEvent, sender};
+    WaitForMultipleObjects(2, waits, FALSE, kReportTimeoutMs);
 }
 
 LONG WINAPI onUnhandledException(EXCEPTION_POINTERS* pointers) {
-    CrashEvent event;
-    event.reason = "unhandled exception";
-    event.threadId = GetCurrentThreadId();
-    event.exception = pointers;
-    reportCrash(event, pointers && pointers->ExceptionRecord ? pointers->ExceptionRecord->ExceptionCode : 1);
+    handOver(CrashReason::UnhandledException, pointers, 0, "");
     return EXCEPTION_EXECUTE_HANDLER;
 }
 
 void __cdecl onSignal(int signal) {
     for (const SignalHandler& handler : signalHandlers) {
         if (handler.signal == signal) {
-            reportWithoutException(handler.reason, STATUS_FATAL_APP_EXIT, kSignalExitCode);
+            handOver(CrashReason::Signal, nullptr, STATUS_FATAL_APP_EXIT, handler.name);
+            TerminateProcess(GetCurrentProcess(), kSignalExitCode);
             return;
         }
     }
@@ -131,9 +80,8 @@ void __cdecl onSignal(int signal) {
 
 }  // namespace
 
-void installCrashHandlers(DWORD flags, CrashSink sink) {
-    crashSink = sink;
-    reportStarted = 0;
+void installCrashHandlers(DWORD flags, const CrashChannel& crashChannel) {
+    channel = crashChannel;
     if (flags & CRASH_HANDLER_SEH) {
         previousFilter = SetUnhandledExceptionFilter(onUnhandledException);
         filterInstalled = true;

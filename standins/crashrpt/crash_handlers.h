@@ -1,13 +1,27 @@
 #pragma once
-// The process-wide handlers that turn a crash into a report.
+// The process-wide handlers that hand a crash to the sender.
 #include <windows.h>
 
-#include "crash_event.h"
+#include "crash_handoff.h"
 
-using CrashSink = void (*)(const CrashEvent& event);
+// What a handler needs at the crash, all of it made at install: the shared
+// block, the events, and the thread that starts the sender with the
+// sender's process, which that thread stores once it runs (null when it
+// could not start).
+struct CrashChannel {
+    CrashHandoff* block = nullptr;
+    HANDLE crashEvent = nullptr;
+    HANDLE doneEvent = nullptr;
+    HANDLE starter = nullptr;
+    HANDLE* sender = nullptr;
+};
 
-// Installs the handlers `flags` (CRASH_HANDLER_*) ask for; each one hands
-// its crash to `sink` on a thread of its own and then ends the process.
-void installCrashHandlers(DWORD flags, CrashSink sink);
+// How long a crash right at start-up waits for the sender to be started.
+constexpr DWORD kSenderStartWaitMs = 30 * 1000;
+
+// Installs the handlers `flags` (CRASH_HANDLER_*) ask for; each one fills
+// the block, wakes the sender, waits until it has written the report and
+// then lets the process end with the crash's code.
+void installCrashHandlers(DWORD flags, const CrashChannel& channel);
 // Puts back what was there before the install.
 void removeCrashHandlers();

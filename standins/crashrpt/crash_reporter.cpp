@@ -2,19 +2,18 @@
 // cross into a caller that could be built with another compiler.
 #include "crash_reporter.h"
 
-#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 #include "crash_handlers.h"
-#include "crash_report_writer.h"
+#include "crash_handoff.h"
 #include "last_error_text.h"
-#include "minidump_writer.h"
 #include "plain_file_name.h"
+#include "report_names.h"
 #include "report_paths.h"
-#include "report_settings.h"
+#include "sender_launch.h"
+#include "unique_handle.h"
 
 namespace {
 
@@ -24,16 +23,45 @@ constexpr WORD kInstallInfoSize = 104;
 #if defined(_M_IX86) || defined(__i386__)
 static_assert(sizeof(CrashReporterInstallInfo) == kInstallInfoSize, "the install record is 104 bytes on 32-bit");
 #endif
-// A crash may come while a thread holds the lock (adding a file): the report
-// waits this long for it, then goes without attachments.
-constexpr auto kCrashLockWait = std::chrono::seconds(2);
 
+// Everything a crash needs, made at install: the crash itself allocates nothing.
 struct InstalledReporter {
-    ReportSettings settings;
-    std::unique_ptr<MinidumpWriter> minidump;
+    UniqueKernelHandle mapping;
+    UniqueMappedView view;
+    UniqueKernelHandle crashEvent;
+    UniqueKernelHandle doneEvent;
+    UniqueKernelHandle process;  // this process, for the sender to watch
+    std::string senderFolder;
+    // The sender starts on a thread of its own, so that the host's start-up
+    // does not wait for a process start.
+    UniqueKernelHandle starter;
+    HANDLE sender = nullptr;  // written by the starter thread
+
+    CrashHandoff& block() const { return *static_cast<CrashHandoff*>(view.get()); }
+    ~InstalledReporter() {
+        if (sender)
+            CloseHandle(sender);
+    }
 };
 
-std::timed_mutex reporterMutex;
+DWORD WINAPI startSenderThread(void* parameter) {
+    auto& reporter = *static_cast<InstalledReporter*>(parameter);
+    try {
+        std::string error;
+        UniqueKernelHandle sender = startSender(reporter.senderFolder,
+                                                {reporter.mapping.get(), reporter.crashEvent.get(),
+                                                 reporter.doneEvent.get(), reporter.process.get()},
+                                                error);
+        if (!sender)
+            OutputDebugStringA(("crash reporter: " + error + "\n").c_str());
+        reporter.sender = sender.release();
+    } catch (...) {
+        OutputDebugStringA("crash reporter: the crash sender could not be started\n");
+    }
+    return 0;
+}
+
+std::mutex reporterMutex;
 std::unique_ptr<InstalledReporter> installed;
 
 std::string textOr(LPCSTR text, const std::string& fallback) {
@@ -56,33 +84,13 @@ std::string defaultReportRoot(const std::string& applicationName) {
     return withTrailingSeparator(temporary) + safeFolderName(applicationName) + " crash reports\\";
 }
 
-void writeReportOf(const CrashEvent& event) {
-    std::unique_lock<std::timed_mutex> lock(reporterMutex, kCrashLockWait);
-    const InstalledReporter* reporter = installed.get();
-    if (!reporter)
-        return;
-    if (lock.owns_lock()) {
-        writeCrashReport(reporter->settings, *reporter->minidump, event);
-        return;
-    }
-    // The lock's holder may be the thread that crashed. What install set does
-    // not change afterwards; the attachments may be half changed.
-    ReportSettings fixed;
-    fixed.applicationName = reporter->settings.applicationName;
-    fixed.applicationVersion = reporter->settings.applicationVersion;
-    fixed.reportRoot = reporter->settings.reportRoot;
-    fixed.minidumpType = reporter->settings.minidumpType;
-    writeCrashReport(fixed, *reporter->minidump, event);
-}
-
-// Runs on the writer thread, or in the crashed thread's handler: nothing may
-// be thrown from here.
-void onCrash(const CrashEvent& event) {
-    try {
-        writeReportOf(event);
-    } catch (...) {
-        OutputDebugStringA("crash reporter: the report could not be completed\n");
-    }
+// Copies `text` into a buffer of the block; false when it does not fit.
+template <size_t Size>
+bool putText(char (&buffer)[Size], const std::string& text) {
+    if (text.size() >= Size)
+        return false;
+    lstrcpynA(buffer, text.c_str(), Size);
+    return true;
 }
 
 int fail(const std::string& text) {
@@ -106,6 +114,56 @@ int guarded(Operation operation) {
     }
 }
 
+// The block, the events and this process's handle, all inheritable only
+// while the sender starts.
+std::unique_ptr<InstalledReporter> makeChannel(std::string& error) {
+    auto reporter = std::make_unique<InstalledReporter>();
+    reporter->mapping.reset(
+        CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(CrashHandoff), nullptr));
+    if (reporter->mapping)
+        reporter->view.reset(MapViewOfFile(reporter->mapping.get(), FILE_MAP_WRITE, 0, 0, sizeof(CrashHandoff)));
+    reporter->crashEvent.reset(CreateEventA(nullptr, FALSE, FALSE, nullptr));
+    reporter->doneEvent.reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    HANDLE process = nullptr;
+    DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &process,
+                    PROCESS_QUERY_INFORMATION | PROCESS_VM_READ | PROCESS_DUP_HANDLE | SYNCHRONIZE, FALSE, 0);
+    reporter->process.reset(process);
+    if (!reporter->view || !reporter->crashEvent || !reporter->doneEvent || !reporter->process) {
+        char text[96] = {};
+        std::snprintf(text, sizeof text, "Unable to prepare the crash hand-off (error %lu).", GetLastError());
+        error = text;
+        return nullptr;
+    }
+    return reporter;
+}
+
+bool fillSettings(CrashHandoff& block, const CrashReporterInstallInfo& info, std::string& error) {
+    block.version = kHandoffVersion;
+    block.size = sizeof block;
+    const std::string applicationName = textOr(info.applicationName, executableName());
+    const std::string reportRoot = info.reportFolder && *info.reportFolder
+                                       ? withTrailingSeparator(info.reportFolder)
+                                       : defaultReportRoot(applicationName);
+    if (reportRoot.empty()) {
+        error = "No folder for the reports: the temporary folder is not known.";
+        return false;
+    }
+    const std::string uploadUrl = textOr(info.uploadUrl, "");
+    if (!putText(block.applicationName, applicationName) ||
+        !putText(block.applicationVersion, textOr(info.applicationVersion, "")) ||
+        !putText(block.uploadUrl, uploadUrl) || !putText(block.reportRoot, reportRoot)) {
+        error = "A text of the install record is too long.";
+        return false;
+    }
+    // The crashed program's language comes from its command line; a longer
+    // one is cut, which only the language could miss.
+    lstrcpynA(block.commandLine, GetCommandLineA(), sizeof block.commandLine);
+    block.minidumpType = info.minidumpType;
+    block.flags = info.flags;
+    block.httpPriority = info.transportPriorities[0];
+    return true;
+}
+
 int install(const CrashReporterInstallInfo* info) {
     if (!info)
         return fail("The install record is missing.");
@@ -115,49 +173,62 @@ int install(const CrashReporterInstallInfo* info) {
                       static_cast<unsigned>(info->size), static_cast<unsigned>(kInstallInfoSize));
         return fail(text);
     }
-    std::lock_guard<std::timed_mutex> lock(reporterMutex);
+    std::lock_guard<std::mutex> lock(reporterMutex);
     if (installed)
         return fail("The crash reporter is already installed.");
-    auto reporter = std::make_unique<InstalledReporter>();
-    ReportSettings& settings = reporter->settings;
-    settings.applicationName = textOr(info->applicationName, executableName());
-    settings.applicationVersion = textOr(info->applicationVersion, "");
-    settings.minidumpType = info->minidumpType;
-    settings.reportRoot = info->reportFolder && *info->reportFolder
-                              ? withTrailingSeparator(info->reportFolder)
-                              : defaultReportRoot(settings.applicationName);
-    if (settings.reportRoot.empty())
-        return fail("No folder for the reports: the temporary folder is not known.");
+    const std::string ownFolder = reporterFolder();
+    if (ownFolder.empty())
+        return fail("Unable to find the reporter's own folder.");
     std::string error;
-    reporter->minidump = MinidumpWriter::load(textOr(info->debugHelpLibrary, ""), error);
-    if (!reporter->minidump)
+    auto reporter = makeChannel(error);
+    if (!reporter || !fillSettings(reporter->block(), *info, error))
         return fail(error);
-    installed = std::move(reporter);
-    installCrashHandlers(info->flags, onCrash);
+    // The record's sender folder is the current directory at start-up, which
+    // a link chooses: a sender from anywhere but this library's folder would
+    // be planted code.
+    if (info->senderDirectory && *info->senderDirectory && !isSameFolder(info->senderDirectory, ownFolder)) {
+        const std::string line = std::string("crash reporter: the sender folder ") + info->senderDirectory +
+                                 " is not the reporter's own; the sender starts from " + ownFolder + "\n";
+        OutputDebugStringA(line.c_str());
+    }
+    reporter->senderFolder = ownFolder;
+    if (GetFileAttributesA((ownFolder + kSenderFileName).c_str()) == INVALID_FILE_ATTRIBUTES)
+        return fail("The crash sender " + ownFolder + kSenderFileName + " is missing.");
+    reporter->starter.reset(CreateThread(nullptr, 0, startSenderThread, reporter.get(), 0, nullptr));
+    if (!reporter->starter)
+        return fail("Unable to start the crash sender's thread.");
+    installCrashHandlers(info->flags, {&reporter->block(), reporter->crashEvent.get(), reporter->doneEvent.get(),
+                                       reporter->starter.get(), &reporter->sender});
     char line[MAX_PATH + 128] = {};
     std::snprintf(line, sizeof line, "crash reporter: installed (flags 0x%lX, minidump type 0x%lX, reports in %s)\n",
-                  info->flags, info->minidumpType, settings.reportRoot.c_str());
+                  info->flags, info->minidumpType, reporter->block().reportRoot);
     OutputDebugStringA(line);
+    installed = std::move(reporter);
     return succeed();
 }
 
 int uninstall() {
-    std::lock_guard<std::timed_mutex> lock(reporterMutex);
+    std::lock_guard<std::mutex> lock(reporterMutex);
     if (!installed)
         return fail("The crash reporter is not installed.");
     removeCrashHandlers();
+    WaitForSingleObject(installed->starter.get(), kSenderStartWaitMs);
+    // The sender finishes what it delivers and goes on its own.
+    if (InterlockedCompareExchange(&installed->block().state, kHandoffUninstalled, kHandoffWatching) ==
+        kHandoffWatching)
+        SetEvent(installed->crashEvent.get());
     installed.reset();
     OutputDebugStringA("crash reporter: uninstalled\n");
     return succeed();
 }
 
-bool nameIsTaken(const ReportSettings& settings, const std::string& name) {
-    for (const char* own : {kDumpFileName, kDescriptionFileName, kScreenshotFileName}) {
+bool nameIsTaken(const CrashHandoff& block, const std::string& name) {
+    for (const char* own : kReportOwnFileNames) {
         if (lstrcmpiA(own, name.c_str()) == 0)
             return true;
     }
-    for (const AttachedFile& file : settings.files) {
-        if (lstrcmpiA(file.name.c_str(), name.c_str()) == 0)
+    for (DWORD i = 0; i < block.fileCount; ++i) {
+        if (lstrcmpiA(block.files[i].name, name.c_str()) == 0)
             return true;
     }
     return false;
@@ -166,29 +237,34 @@ bool nameIsTaken(const ReportSettings& settings, const std::string& name) {
 int addFile(LPCSTR path, LPCSTR destinationName, LPCSTR description, DWORD flags) {
     if (!path || !*path)
         return fail("No file given.");
-    AttachedFile file;
-    file.path = path;
-    file.name = destinationName ? std::string(destinationName) : fileNamePart(file.path);
-    file.description = textOr(description, "");
-    file.copy = (flags & CRASH_FILE_MAKE_COPY) != 0;
-    if (!isPlainFileName(file.name))
-        return fail("\"" + file.name + "\" is not a plain file name.");
-    std::lock_guard<std::timed_mutex> lock(reporterMutex);
+    const std::string name = destinationName ? std::string(destinationName) : fileNamePart(path);
+    if (!isPlainFileName(name))
+        return fail("\"" + name + "\" is not a plain file name.");
+    std::lock_guard<std::mutex> lock(reporterMutex);
     if (!installed)
         return fail("The crash reporter is not installed.");
-    if (nameIsTaken(installed->settings, file.name))
-        return fail("The report already has a file named \"" + file.name + "\".");
-    installed->settings.files.push_back(std::move(file));
+    CrashHandoff& block = installed->block();
+    if (nameIsTaken(block, name))
+        return fail("The report already has a file named \"" + name + "\".");
+    if (block.fileCount >= kHandoffMaxFiles)
+        return fail("The report already has the most files it can take.");
+    HandoffFile& file = block.files[block.fileCount];
+    if (!putText(file.path, path) || !putText(file.name, name) ||
+        !putText(file.description, textOr(description, "")))
+        return fail("The file's path, name or description is too long.");
+    file.copy = (flags & CRASH_FILE_MAKE_COPY) ? 1 : 0;
+    MemoryBarrier();
+    ++block.fileCount;
     return succeed();
 }
 
 int addScreenshot(DWORD flags) {
     if (!(flags & CRASH_SCREENSHOT_MAIN_WINDOW))
         return fail("Only a screenshot of the main window is supported.");
-    std::lock_guard<std::timed_mutex> lock(reporterMutex);
+    std::lock_guard<std::mutex> lock(reporterMutex);
     if (!installed)
         return fail("The crash reporter is not installed.");
-    installed->settings.screenshot = true;
+    installed->block().screenshot = 1;
     return succeed();
 }
 

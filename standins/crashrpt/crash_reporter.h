@@ -6,17 +6,21 @@
  * CrashRpt1403.def (target qm_crash_reporter): it binds the functions below
  * to their ordinals, as a module definition file does for any linker.
  *
- * On a crash the reporter writes one report folder and nothing else leaves
- * the machine: it has no network transport, so the upload address, the
- * e-mail fields and the transport priorities are accepted and not used.
- * A report folder holds
+ * In the process it guards, the reporter only prepares (at install) and
+ * hands over (at a crash): qmCrashSender.exe, which install starts from this
+ * library's own folder and which waits beside the process, writes the
+ * report of the crashed process, asks the user whether to send it (when the
+ * record names an HTTPS upload URL and HTTP is not switched off), and sends
+ * it as a zip over HTTPS, or keeps it queued. A report folder holds
  *   crashdump.dmp   a minidump of the type the install record asks for,
- *   report.txt      what happened (application, version, reason, code,
- *                   address, time) and the list of attached files,
+ *   report.txt      what happened (application, version, command line,
+ *                   reason, code, address, time) and the attached files,
  *   the attached files (16) under their destination names,
- *   screenshot.bmp  the process's main window, when 27 asked for it.
- * The folder is <report folder>\<application>-<UTC time>-<process id>,
- * where the report folder is the install record's, or else
+ *   screenshot.bmp  the process's main window, when 27 asked for it,
+ *   queue.txt       the sender's bookkeeping of the report,
+ * with the launch parameter "token" hidden in report.txt and in the copied
+ * files. The folder is <report folder>\<application>-<UTC time>-<process
+ * id>, where the report folder is the install record's, or else
  * <temporary folder>\<application> crash reports.
  *
  * All functions use the WINAPI calling convention, take ANSI texts and
@@ -49,8 +53,8 @@ extern "C" {
 #define CRASH_HANDLER_SIGSEGV 0x800u
 #define CRASH_HANDLER_SIGTERM 0x1000u
 #define CRASH_HANDLER_ALL 0x1FFFu
-/* Asks a reporting dialog to show its additional-information fields; this
- * reporter shows no dialog. */
+/* Asks the consent dialog to show its additional-information fields (an
+ * e-mail address and a description). */
 #define CRASH_SHOW_ADDITIONAL_INFO_FIELDS 0x200000u
 
 /* Transport priority meaning "never use this transport". */
@@ -74,13 +78,13 @@ typedef struct CrashReporterInstallInfo {
     LPCSTR applicationVersion;      /* written to report.txt */
     LPCSTR emailRecipient;          /* not used: no e-mail transport */
     LPCSTR emailSubject;            /* not used */
-    LPCSTR uploadUrl;               /* not used: reports are not uploaded */
-    LPCSTR senderDirectory;         /* not used: reports are written in process */
+    LPCSTR uploadUrl;               /* the collector's HTTPS URL; null: reports are kept */
+    LPCSTR senderDirectory;         /* used only when it is this library's own folder */
     CrashReporterCallback callback; /* not called */
-    int transportPriorities[3];     /* HTTP, SMTP, Simple MAPI; not used */
+    int transportPriorities[3];     /* HTTP, SMTP, Simple MAPI; HTTP -1: reports are kept */
     DWORD flags;                    /* CRASH_HANDLER_* and CRASH_SHOW_* bits */
     LPCSTR privacyPolicyUrl;        /* not used */
-    LPCSTR debugHelpLibrary;        /* full path of the minidump writer; null: the system's */
+    LPCSTR debugHelpLibrary;        /* not used: the sender takes the system's */
     DWORD minidumpType;             /* a MINIDUMP_TYPE combination */
     LPCSTR reportFolder;            /* where report folders go; null: see above */
     LPCSTR restartCommandLine;      /* not used: the process is not restarted */
@@ -100,9 +104,10 @@ typedef struct CrashReporterInstallInfo {
 #define CRASH_REPORTER_API __declspec(dllimport)
 #endif
 
-/* Ordinal 8. Checks the record (its size must be 104), loads the minidump
- * writer and installs the handlers the flags ask for, for the whole process.
- * Fails when already installed. */
+/* Ordinal 8. Checks the record (its size must be 104), prepares the hand-off,
+ * starts qmCrashSender.exe beside this library (in the background) and
+ * installs the handlers the flags ask for, for the whole process. Fails when
+ * already installed or when the sender is missing. */
 CRASH_REPORTER_API int WINAPI crashReporterInstall(const CrashReporterInstallInfo* info);
 
 /* Ordinal 9. Puts back the handlers that were there before the install and
@@ -115,7 +120,7 @@ CRASH_REPORTER_API int WINAPI crashReporterUninstall(void);
  * is null or `size` is 0. */
 CRASH_REPORTER_API int WINAPI crashReporterLastErrorText(LPSTR buffer, UINT size);
 
-/* Ordinal 16. Attaches `path` to every later report. `destinationName` is the
+/* Ordinal 16. Attaches `path` to every later report (at most 8 files). `destinationName` is the
  * file's name inside the report (a plain file name; null: the file's own
  * name); `description` goes to report.txt. With CRASH_FILE_MAKE_COPY the file
  * is copied into the report; without it report.txt only names it. Needs an

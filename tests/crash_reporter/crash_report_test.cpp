@@ -3,7 +3,6 @@
 // the host's own crash reporting, with a crash of the real host.
 #include <windows.h>
 #include <dbghelp.h>
-#include <shlobj.h>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "crash_probe_protocol.h"
+#include "crash_run.h"
 #include "debug_harness.h"
 #include "test_files.h"
 #include "test_installation.h"
@@ -35,40 +35,8 @@ std::string probeCommand(const std::string& mode, const std::string& reportFolde
            logFile + "\"";
 }
 
-// Starts the probe as a user would (no debugger: a debugger would take the
-// crash before the reporter) and returns its exit code.
 DWORD runProbe(const std::string& commandLine, const std::string& temporaryFolder = {}) {
-    // Ours with TMP and TEMP changed: the host needs the rest of it.
-    std::vector<char> environment;
-    if (!temporaryFolder.empty()) {
-        std::vector<std::string> entries = {"TMP=" + temporaryFolder, "TEMP=" + temporaryFolder};
-        const LPCH inherited = GetEnvironmentStringsA();
-        for (const char* entry = inherited; entry && *entry; entry += std::strlen(entry) + 1) {
-            if (CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, entry, 4, "TMP=", 4) != CSTR_EQUAL &&
-                CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, entry, 5, "TEMP=", 5) != CSTR_EQUAL)
-                entries.push_back(entry);
-        }
-        FreeEnvironmentStringsA(inherited);
-        for (const std::string& entry : entries)
-            environment.insert(environment.end(), entry.c_str(), entry.c_str() + entry.size() + 1);
-        environment.push_back('\0');
-    }
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info = {};
-    std::string line = commandLine;
-    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0,
-                        environment.empty() ? nullptr : environment.data(), nullptr, &startup, &info))
-        return 0xFFFFFFFF;
-    UniqueKernelHandle process(info.hProcess);
-    UniqueKernelHandle thread(info.hThread);
-    if (WaitForSingleObject(process.get(), kProbeTimeoutMs) != WAIT_OBJECT_0) {
-        TerminateProcess(process.get(), 0xDEAD);
-        return 0xDEAD;
-    }
-    DWORD exitCode = 0;
-    GetExitCodeProcess(process.get(), &exitCode);
-    return exitCode;
+    return runCrashing(commandLine, temporaryFolder, {}, kProbeTimeoutMs);
 }
 
 // Reads pieces of a minidump the way a debugger finds them: header, stream
@@ -224,7 +192,8 @@ TEST_P(CrashReport, HoldsTheMinidumpTheLogAndTheScreenshot) {
     std::snprintf(codeLine, sizeof codeLine, "exception: code 0x%08lX at ", exceptionCode);
     EXPECT_NE(std::string::npos, description.find(codeLine)) << description;
     EXPECT_NE(std::string::npos, description.find("copied as probe.log"));
-    EXPECT_NE(std::string::npos, description.find("upload: none"));
+    // Without an upload address the report is kept, no one asked.
+    EXPECT_NE(std::string::npos, readWholeFile(report + "queue.txt").find("\ndecision=keep\n"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Crashes, CrashReport, testing::Values(
@@ -246,10 +215,9 @@ TEST(CrashReportFolder, IsInTheTemporaryFolderWithoutOneInTheRecord) {
     expectMinidump(reports + "\\" + written[0] + "\\crashdump.dmp", kProbeExceptionCode);
 }
 
-// The host's own crash reporting, with a real crash of the real host: a
-// product library that faults in qmStart. What the host installed is read
-// from the reporter itself (its trace under a debugger, the report and the
-// minidump it writes), against the values of the host's contract.
+// The host's own crash reporting: what it installed, read from the
+// reporter's trace under a debugger (which takes the crash itself). The
+// reports of real crashes of the host are crash_upload_tests'.
 class HostCrash : public testing::Test {
 protected:
     void SetUp() override {
@@ -257,21 +225,6 @@ protected:
         libraries.pop_back();
         installation_.setText("libFilePath", libraries);
         installation_.setText("updateFilePath", folder_.path() + "\\staging");
-        // The log the host attaches, at the place the host names for it;
-        // made here when no run left one, and removed again.
-        char commonData[MAX_PATH] = {};
-        ASSERT_TRUE(SHGetSpecialFolderPathA(nullptr, commonData, CSIDL_COMMON_APPDATA, TRUE));
-        logFile_ = std::string(commonData) + "\\Quorvel\\quorvelmeet\\quorvelmeet.log";
-        if (!fileExists(logFile_)) {
-            CreateDirectoryA((std::string(commonData) + "\\Quorvel").c_str(), nullptr);
-            CreateDirectoryA((std::string(commonData) + "\\Quorvel\\quorvelmeet").c_str(), nullptr);
-            writeWholeFile(logFile_, kLogText);
-            madeLog_ = true;
-        }
-    }
-    void TearDown() override {
-        if (madeLog_)
-            DeleteFileA(logFile_.c_str());
     }
 
     std::string hostCommand() const {
@@ -282,13 +235,15 @@ protected:
     static constexpr const char* kProduct = "qmcrashtest";
     TemporaryFolder folder_{"host crash"};
     TestInstallation installation_{kProduct};
-    std::string logFile_;
-    bool madeLog_ = false;
 };
 
 // The install record's flags and minidump type, as the reporter took them.
 TEST_F(HostCrash, InstallsEveryHandlerWithTheInfoFieldsAndAFullDump) {
-    const DebugRun run = runUnderDebugger(hostCommand());
+    // Started in a folder of its own, as a link may start it: the record's
+    // sender folder is that folder, and the sender comes from the reporter's.
+    DebugRunOptions options;
+    options.workingDirectory = folder_.path();
+    const DebugRun run = runUnderDebugger(hostCommand(), options);
     ASSERT_TRUE(run.started);
     const std::vector<std::string> installed = run.linesStartingWith("crash reporter: installed");
     ASSERT_EQ(1u, installed.size());
@@ -297,41 +252,10 @@ TEST_F(HostCrash, InstallsEveryHandlerWithTheInfoFieldsAndAFullDump) {
     // data, full memory information, thread information, module headers.
     EXPECT_EQ(0u, installed[0].find("crash reporter: installed (flags 0x201FFF, minidump type 0x8190B, reports in "))
         << installed[0];
-}
-
-// The crash makes one report with the host's name and version, a full
-// minidump of the faulting process, and a copy of the host's log.
-TEST_F(HostCrash, LeavesAFullReportWithTheLog) {
-    const std::string logBefore = readWholeFile(logFile_);
-    const DWORD exitCode = runProbe(hostCommand(), folder_.path());
-    EXPECT_TRUE(isErrorStatus(exitCode)) << std::hex << exitCode;
-
-    const std::string reports = folder_.path() + "\\quorvelmeet crash reports";
-    const std::vector<std::string> written = subfolders(reports);
-    ASSERT_EQ(1u, written.size());
-    EXPECT_EQ(0u, written[0].rfind("quorvelmeet-", 0)) << written[0];
-    const std::string report = reports + "\\" + written[0] + "\\";
-    const std::string description = readWholeFile(report + "report.txt");
-    EXPECT_NE(std::string::npos, description.find("application: quorvelmeet\r\n")) << description;
-    EXPECT_NE(std::string::npos, description.find("version: 1.4.6.8405\r\n")) << description;
-    EXPECT_NE(std::string::npos, description.find("reason: unhandled exception\r\n")) << description;
-    EXPECT_NE(std::string::npos, description.find("file: " + logFile_ + " (Log File) copied as quorvelmeet.log"))
-        << description;
-    EXPECT_EQ(logBefore, readWholeFile(report + "quorvelmeet.log"));
-
-    // The dump as the host's type made it: the type in its header, the
-    // whole memory in a 64-bit memory list.
-    const std::string dump = report + "crashdump.dmp";
-    expectMinidump(dump, exitCode, "quorvelmeet.exe");
-    const MinidumpFile file(dump);
-    MINIDUMP_HEADER header = {};
-    ASSERT_TRUE(file.header(header));
-    EXPECT_EQ(static_cast<ULONG64>(MiniDumpWithDataSegs | MiniDumpWithFullMemory | MiniDumpFilterMemory |
-                                   MiniDumpWithProcessThreadData | MiniDumpWithFullMemoryInfo |
-                                   MiniDumpWithThreadInfo | MiniDumpWithModuleHeaders),
-              header.Flags);
-    MINIDUMP_LOCATION_DESCRIPTOR memory = {};
-    EXPECT_TRUE(file.findStream(Memory64ListStream, memory)) << "a full-memory dump has a 64-bit memory list";
+    EXPECT_TRUE(run.hasLine("crash reporter: the sender folder " + folder_.path() +
+                            " is not the reporter's own; the sender starts from " + testBinaryDirectory() + "\n"))
+        << (run.linesStartingWith("crash reporter: the sender").empty() ? "no sender line"
+                                                                        : run.linesStartingWith("crash reporter: the sender")[0]);
 }
 
 // The trace the reporter leaves on the debugger output, and no report from

@@ -9,6 +9,9 @@
 #include <string>
 
 #include "crash_reporter.h"
+#include "debug_harness.h"
+#include "test_files.h"
+#include "unique_handle.h"
 
 namespace {
 
@@ -97,10 +100,16 @@ TEST_F(CrashReporterTest, FlagsChooseTheHandlers) {
     EXPECT_NE(reporter_, moduleOf(reinterpret_cast<const void*>(currentSignalHandler(SIGSEGV))));
 }
 
+// A folder name longer than any path: the hand-off has no room for it.
+const char kLongFolder[] =
+    "C:\\reports\\aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
+    "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
+    "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa";
+
 struct RefusedRecord {
     const char* name;
     WORD size;
-    const char* debugHelpLibrary;
+    const char* reportFolder;
     const char* errorText;
 };
 
@@ -109,7 +118,7 @@ class RefusedInstall : public CrashReporterTest, public testing::WithParamInterf
 TEST_P(RefusedInstall, LeavesTheFilterAndSaysWhy) {
     CrashReporterInstallInfo info = validRecord();
     info.size = GetParam().size;
-    info.debugHelpLibrary = GetParam().debugHelpLibrary;
+    info.reportFolder = GetParam().reportFolder;
     EXPECT_NE(0, crashReporterInstall(&info));
     EXPECT_EQ(GetParam().errorText, lastErrorText());
     EXPECT_EQ(&testFilter, currentFilter());
@@ -122,8 +131,7 @@ INSTANTIATE_TEST_SUITE_P(Records, RefusedInstall, testing::Values(
     RefusedRecord{"OneShort", 103, nullptr, "The install record's size is 103; it must be 104."},
     RefusedRecord{"WithoutTheReservedTail", 96, nullptr, "The install record's size is 96; it must be 104."},
     RefusedRecord{"OneLong", 105, nullptr, "The install record's size is 105; it must be 104."},
-    RefusedRecord{"NoSuchMinidumpWriter", 104, "C:\\no\\such\\dbghelp.dll",
-                  "Unable to load the minidump writer C:\\no\\such\\dbghelp.dll."}),
+    RefusedRecord{"AReportFolderLongerThanAPath", 104, kLongFolder, "A text of the install record is too long."}),
     [](const testing::TestParamInfo<RefusedRecord>& info) { return std::string(info.param.name); });
 
 TEST_F(CrashReporterTest, RefusesAMissingRecordAndASecondInstall) {
@@ -180,6 +188,46 @@ INSTANTIATE_TEST_SUITE_P(Names, AttachedFileNames, testing::Values(
     Attachment{"C:\\logs\\", nullptr, "\"\" is not a plain file name."},
     Attachment{"", nullptr, "No file given."},
     Attachment{nullptr, nullptr, "No file given."}));
+
+TEST_F(CrashReporterTest, AReportTakesAtMostEightFiles) {
+    CrashReporterInstallInfo info = validRecord();
+    ASSERT_EQ(0, crashReporterInstall(&info));
+    for (int i = 0; i < 8; ++i) {
+        const std::string path = "C:\\logs\\file" + std::to_string(i) + ".log";
+        EXPECT_EQ(0, crashReporterAddFile(path.c_str(), nullptr, "log", CRASH_FILE_MAKE_COPY)) << lastErrorText();
+    }
+    EXPECT_NE(0, crashReporterAddFile("C:\\logs\\ninth.log", nullptr, "log", CRASH_FILE_MAKE_COPY));
+    EXPECT_EQ("The report already has the most files it can take.", lastErrorText());
+}
+
+using InstallFunction = int(WINAPI*)(const CrashReporterInstallInfo*);
+using ErrorTextFunction = int(WINAPI*)(LPSTR, UINT);
+
+// The sender is only ever the one beside the reporter: a reporter copied
+// alone into another folder, however the record names the sender's folder,
+// refuses to install.
+TEST(CrashReporterSender, IsOnlyTakenFromTheReportersOwnFolder) {
+    TemporaryFolder folder("reporter alone");
+    const std::string copy = folder.path() + "\\CrashRpt1403.dll";
+    ASSERT_TRUE(CopyFileA((testBinaryDirectory() + "CrashRpt1403.dll").c_str(), copy.c_str(), TRUE));
+    {
+        UniqueModule reporter(LoadLibraryExA(copy.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
+        ASSERT_TRUE(reporter);
+        const auto install = reinterpret_cast<InstallFunction>(
+            reinterpret_cast<void*>(GetProcAddress(reporter.get(), MAKEINTRESOURCEA(8))));
+        const auto errorText = reinterpret_cast<ErrorTextFunction>(
+            reinterpret_cast<void*>(GetProcAddress(reporter.get(), MAKEINTRESOURCEA(24))));
+        ASSERT_TRUE(install && errorText);
+        std::string binaries = testBinaryDirectory();
+        binaries.pop_back();
+        CrashReporterInstallInfo info = validRecord();
+        info.senderDirectory = binaries.c_str();  // where a sender is, but not the reporter's folder
+        EXPECT_NE(0, install(&info));
+        char text[CRASH_REPORTER_ERROR_TEXT_SIZE] = {};
+        errorText(text, sizeof text);
+        EXPECT_EQ("The crash sender " + folder.path() + "\\qmCrashSender.exe is missing.", std::string(text));
+    }
+}
 
 TEST_F(CrashReporterTest, ScreenshotIsOfTheMainWindowOnly) {
     CrashReporterInstallInfo info = validRecord();

@@ -301,7 +301,8 @@ class HostUpdateOutcome : public testing::TestWithParam<OutcomeCase> {};
 
 // Runs the host from a folder of its own that holds no updater.
 std::string commandLineWithoutUpdater(HostFixture& host, const TemporaryFolder& folder) {
-    for (const char* file : {"quorvelmeet.exe", "CrashRpt1403.dll", "rbase.dll", "rmain.dll", "testproduct.dll"}) {
+    for (const char* file :
+         {"quorvelmeet.exe", "CrashRpt1403.dll", "qmCrashSender.exe", "rbase.dll", "rmain.dll", "testproduct.dll"}) {
         EXPECT_TRUE(
             CopyFileA((testBinaryDirectory() + file).c_str(), (folder.path() + "\\" + file).c_str(), FALSE))
             << file;

@@ -79,8 +79,8 @@ protected:
         host.installation.setText("libFilePath", library.path());
         // As the installer records the release it installed.
         host.installation.setText("releaseVersion", "1.4");
-        ASSERT_TRUE(installBuiltFiles(library.path(), {"quorvelmeet.exe", "CrashRpt1403.dll", "rbase.dll",
-                                                       "rmain.dll", "qmUpdater.exe", "qmRelauncher.exe"}));
+        ASSERT_TRUE(installBuiltFiles(library.path(), {"quorvelmeet.exe", "CrashRpt1403.dll", "qmCrashSender.exe",
+                                                       "rbase.dll", "rmain.dll", "qmUpdater.exe", "qmRelauncher.exe"}));
         ASSERT_TRUE(CopyFileA(built("testproduct.dll").c_str(), installedProduct().c_str(), FALSE));
         ASSERT_TRUE(stageUpdateFixture(("roundtrip-" + host.product).c_str(), staged()));
         if (GetParam() == UpdaterWay::Service) {

@@ -159,8 +159,8 @@ protected:
             {"the uninstall entry's name",
              [this] { return registryText(HKEY_LOCAL_MACHINE, uninstallKey, "DisplayName"); }, kDisplayName},
         };
-        std::vector<std::string> files = {kHostProgram, kServiceProgram, kUpdaterExecutableName, "CrashRpt1403.dll",
-                                          kUninstaller};
+        std::vector<std::string> files = {kHostProgram,       kServiceProgram,     kUpdaterExecutableName,
+                                          "CrashRpt1403.dll", "qmCrashSender.exe", kUninstaller};
         for (int row = 0; row < preloadRowCount(); ++row)
             files.push_back(preloadTable[row].fileName);
         for (const std::string& file : files) {

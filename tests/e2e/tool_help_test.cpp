@@ -42,7 +42,8 @@ INSTANTIATE_TEST_SUITE_P(Tools, ToolHelp, testing::Values(
     ToolCase{"qmcheck.exe", "usage: qmcheck "}, ToolCase{"qo_close_host.exe", "usage: qo_close_host "},
     ToolCase{"startup_latency_bench.exe", "usage: startup_latency_bench.exe "},
     ToolCase{"reset_soak_bench.exe", "usage: reset_soak_bench.exe "},
-    ToolCase{"startup_floor.exe", "usage: startup_floor.exe "}, ToolCase{"reset_floor.exe", "usage: reset_floor.exe "}),
+    ToolCase{"startup_floor.exe", "usage: startup_floor.exe "}, ToolCase{"reset_floor.exe", "usage: reset_floor.exe "},
+    ToolCase{"qmCrashSender.exe", "usage: qmCrashSender "}),
     [](const testing::TestParamInfo<ToolCase>& info) {
         const std::string program = info.param.program;
         std::string name = program.substr(0, program.find('.'));

@@ -38,7 +38,10 @@
 //                    answer), look (handles the waiting messages, then
 //                    records "look visible= caption= sizing= cursor=
 //                    place=L,T,R,B" of the window and the cursor), throw (qmStart throws "qmStart failed"; only
-//                    the variant built with TEST_PRODUCT_THROWS),
+//                    the variant built with TEST_PRODUCT_THROWS), crash (an
+//                    access violation), heapcrash (the process heap overrun,
+//                    then an access violation; both only the variant built
+//                    with TEST_PRODUCT_CRASHES),
 //                    hold=NAME (dispatches the calling thread's messages until
 //                    the test sets the named event NAME: a product call that
 //                    pumps for as long as the test wants; records "hold NAME
@@ -321,6 +324,32 @@ void lookAtTheWindow() {
            place.right, place.bottom);
 }
 
+#ifdef TEST_PRODUCT_CRASHES
+// A write to a page that allows no access (under the emulator here page 0
+// can be writable, so a null write need not fault).
+void writeToNoAccessPage() {
+    int* volatile page = static_cast<int*>(VirtualAlloc(nullptr, 4096, MEM_RESERVE | MEM_COMMIT, PAGE_NOACCESS));
+    *page = 1;
+}
+
+// Overruns a block of the process heap into the free block after it, over
+// that block's header and free-list links, as a buffer overflow does, then
+// faults: the next allocation of that size in this process would follow
+// the broken links. (An overrun of a block whose neighbour is not the
+// test's own can break the system's exception handler list instead, and
+// then no handler of the process runs at all.)
+void crashWithACorruptHeap() {
+    const HANDLE heap = GetProcessHeap();
+    constexpr SIZE_T kBlock = 64;
+    constexpr SIZE_T kOverrun = 32;
+    auto* block = static_cast<unsigned char*>(HeapAlloc(heap, 0, kBlock));
+    void* neighbour = HeapAlloc(heap, 0, kBlock);
+    HeapFree(heap, 0, neighbour);
+    std::memset(block, 0xFD, kBlock + kOverrun);
+    writeToNoAccessPage();
+}
+#endif
+
 void runDelegateCalls(const std::string& script) {
     size_t start = 0;
     while (start < script.size()) {
@@ -356,6 +385,10 @@ void runDelegateCalls(const std::string& script) {
         else if (step.compare(0, 10, "crosssend=") == 0) crossSend(step.substr(10));
 #ifdef TEST_PRODUCT_THROWS
         else if (step == "throw") throw "qmStart failed";
+#endif
+#ifdef TEST_PRODUCT_CRASHES
+        else if (step == "crash") writeToNoAccessPage();
+        else if (step == "heapcrash") crashWithACorruptHeap();
 #endif
     }
 }

@@ -25,7 +25,8 @@ commands=(
   "$root/scripts/check_layers" "$root/tests/scripts/check_layers_test.sh" "$root/tests/scripts/help_table_test.sh"
   "$root/.ci/run" "$root/resources/make_icons.sh" "$root/tests/support/check_pe_image.sh"
   "$root/tests/support/qmparams_cases.py" "$root/tests/e2e/qmowner_without_display.sh"
-  "$root/tests/support/in_wine_slot.sh" "$@"
+  "$root/tests/support/in_wine_slot.sh" "$root/tests/crash_reporter/collector.py"
+  "$root/tests/crash_reporter/with_collector.sh" "$@"
 )
 for command in "${commands[@]}"; do
   name=$(basename "$command")

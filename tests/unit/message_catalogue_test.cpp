@@ -46,7 +46,9 @@ INSTANTIATE_TEST_SUITE_P(Rules, CatalogueLookup, testing::Values(
     LookupCase{"es", 0, kSpanishGeneric},
     LookupCase{"fr", 0, kEnglishGeneric},
     LookupCase{"en", 99, kEnglishGeneric},
-    LookupCase{"es", 35, kSpanishGeneric},
+    LookupCase{"es", 44, kSpanishGeneric},
+    LookupCase{"fr", 41, "Send"},
+    LookupCase{"es", 41, "Enviar"},
     LookupCase{"es", -1, kSpanishGeneric},
     LookupCase{"es", INT32_MIN, kSpanishGeneric},
     LookupCase{nullptr, 0, kEnglishGeneric}));
@@ -86,12 +88,12 @@ TEST(Catalogue, EveryRowMatchesTheReferenceCopy) {
         EXPECT_EQ(text, localizedText(language.c_str(), number)) << number << " " << language;
         ++rows;
     }
-    EXPECT_EQ(70, rows);  // 34 messages and the generic text, in two languages
+    EXPECT_EQ(88, rows);  // 43 messages and the generic text, in two languages
 }
 
 TEST(Catalogue, TextsArePlainAscii) {
     for (const char* language : {"en", "es"}) {
-        for (int32_t number = 0; number <= 34; ++number) {
+        for (int32_t number = 0; number <= 43; ++number) {
             for (const char* c = localizedText(language, number); *c; ++c)
                 EXPECT_TRUE(*c == '\n' || (*c >= 0x20 && *c < 0x7F)) << number;
         }

@@ -10,16 +10,22 @@ namespace {
 constexpr LONG kMaxSide = 16384;
 constexpr WORD kBitmapFileType = 0x4D42;  // "BM"
 
-bool isMainWindowCandidate(HWND window) {
-    DWORD processId = 0;
-    GetWindowThreadProcessId(window, &processId);
-    return processId == GetCurrentProcessId() && IsWindowVisible(window) && !GetWindow(window, GW_OWNER);
+bool isMainWindowCandidate(HWND window, DWORD processId) {
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    return owner == processId && IsWindowVisible(window) && !GetWindow(window, GW_OWNER);
 }
 
-BOOL CALLBACK collectCandidate(HWND window, LPARAM found) {
-    if (!isMainWindowCandidate(window))
+struct Search {
+    DWORD processId;
+    HWND found;
+};
+
+BOOL CALLBACK collectCandidate(HWND window, LPARAM parameter) {
+    auto& search = *reinterpret_cast<Search*>(parameter);
+    if (!isMainWindowCandidate(window, search.processId))
         return TRUE;
-    *reinterpret_cast<HWND*>(found) = window;
+    search.found = window;
     return FALSE;
 }
 
@@ -34,13 +40,13 @@ bool writeFile(const std::string& path, const std::vector<unsigned char>& bytes)
 
 }  // namespace
 
-HWND findMainWindow() {
+HWND findMainWindow(DWORD processId) {
     const HWND foreground = GetForegroundWindow();
-    if (foreground && isMainWindowCandidate(foreground))
+    if (foreground && isMainWindowCandidate(foreground, processId))
         return foreground;
-    HWND found = nullptr;
-    EnumWindows(collectCandidate, reinterpret_cast<LPARAM>(&found));
-    return found;
+    Search search{processId, nullptr};
+    EnumWindows(collectCandidate, reinterpret_cast<LPARAM>(&search));
+    return search.found;
 }
 
 bool writeWindowScreenshot(HWND window, const std::string& path, std::string& error) {
