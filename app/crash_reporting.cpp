@@ -10,7 +10,8 @@
 #include "crash_reporter.h"
 #include "host_version.h"
 #include "launch_record.h"
-#include "registry_config.h"
+#include "installation_key.h"
+#include "registry_text.h"
 #include "scripted_launch_platform.h"
 
 namespace {
@@ -24,11 +25,6 @@ constexpr DWORD kMinidumpType = 0x8190B;
 // The path is the collector protocol's.
 const char* const kCollectorAddress = "https://crashreports.quorvel.example";
 const char* const kUploadPath = "/index.php/crashReport/uploadExternal";
-
-// The administrator's switches, under the installation's key.
-const char* const kReportsSwitch = "crashReports";          // DWORD 0: no reporter at all
-const char* const kSendingSwitch = "crashReportSending";    // DWORD 0: reports stay on this machine
-const char* const kCollectorSwitch = "crashReportServer";   // "https://host[:port]"
 
 struct AdministratorSwitches {
     bool reports = true;
@@ -68,10 +64,11 @@ AdministratorSwitches readSwitches(const char* commandLine) {
     qm::parseLaunchText(record, commandLine, qm::ScriptedLaunchPlatform());
     const std::string keyPath = installationKeyPath(record.product, record.state);
     AdministratorSwitches switches;
-    switches.reports = !switchedOff(keyPath, kReportsSwitch);
-    switches.sending = !switchedOff(keyPath, kSendingSwitch);
+    switches.reports = !switchedOff(keyPath, kCrashReportsValue);
+    switches.sending = !switchedOff(keyPath, kCrashReportSendingValue);
     std::string collector;
-    if (readRegistryString(keyPath, kCollectorSwitch, collector) && isCollectorAddress(collector))
+    if (readRegistryText(HKEY_LOCAL_MACHINE, keyPath, kCrashReportServerValue, collector) &&
+        isCollectorAddress(collector))
         switches.collector = collector;
     return switches;
 }

@@ -24,3 +24,10 @@ constexpr char kReleaseVersionValue[] = "releaseVersion";
 constexpr char kAppliedUpdateVersionValue[] = "appliedUpdateVersion";
 constexpr char kUpdatesNotAppliedValue[] = "updatesNotApplied";
 constexpr char kLastUpdateNotAppliedValue[] = "lastUpdateNotApplied";
+
+// The administrator's switches of crash reporting: a DWORD 0 turns the
+// reporter off, or keeps reports on the machine; the collector's address
+// ("https://host[:port]") replaces the publisher's.
+constexpr char kCrashReportsValue[] = "crashReports";
+constexpr char kCrashReportSendingValue[] = "crashReportSending";
+constexpr char kCrashReportServerValue[] = "crashReportServer";
