@@ -48,10 +48,11 @@ void handOver(CrashReason reason, EXCEPTION_POINTERS* pointers, DWORD substitute
             WaitForSingleObject(channel.doneEvent, kSecondCrashWaitMs);
         return;
     }
-    WaitForSingleObject(channel.starter, kSenderStartWaitMs);
-    const HANDLE sender = *channel.sender;
+    WaitForSingleObject(channel.senderHeld, kSenderStartWaitMs);
+    const HANDLE sender = channel.sender->process.get();
     if (!sender)
         return;  // no sender: no report
+    letSenderRun(channel.sender->thread.get(), channel.sender->job.get());
     block->threadId = GetCurrentThreadId();
     block->exceptionPointers = reinterpret_cast<ULONG_PTR>(pointers);
     block->substituteCode = substituteCode;

@@ -32,30 +32,34 @@ struct InstalledReporter {
     UniqueKernelHandle doneEvent;
     UniqueKernelHandle process;  // this process, for the sender to watch
     std::string senderFolder;
-    // The sender starts on a thread of its own, so that the host's start-up
-    // does not wait for a process start.
+    // The sender is made on a thread of its own and held suspended until the
+    // host's start-up is past, a crash comes or the reporter goes: the
+    // start-up does not share the machine with a second program starting.
     UniqueKernelHandle starter;
-    HANDLE sender = nullptr;  // written by the starter thread
+    UniqueKernelHandle senderHeld{CreateEventA(nullptr, TRUE, FALSE, nullptr)};  // the starter made it (or failed)
+    UniqueKernelHandle ending{CreateEventA(nullptr, TRUE, FALSE, nullptr)};      // the reporter goes: let it run now
+    HeldSender sender;  // written by the starter before senderHeld is set
 
     CrashHandoff& block() const { return *static_cast<CrashHandoff*>(view.get()); }
-    ~InstalledReporter() {
-        if (sender)
-            CloseHandle(sender);
-    }
 };
 
-DWORD WINAPI startSenderThread(void* parameter) {
+DWORD WINAPI holdSenderThread(void* parameter) {
     auto& reporter = *static_cast<InstalledReporter*>(parameter);
     try {
         std::string error;
-        UniqueKernelHandle sender = startSender(reporter.senderFolder,
-                                                {reporter.mapping.get(), reporter.crashEvent.get(),
-                                                 reporter.doneEvent.get(), reporter.process.get()},
-                                                error);
-        if (!sender)
+        const bool held = holdSender(reporter.senderFolder,
+                                     {reporter.mapping.get(), reporter.crashEvent.get(), reporter.doneEvent.get(),
+                                      reporter.process.get()},
+                                     reporter.sender, error);
+        SetEvent(reporter.senderHeld.get());
+        if (!held) {
             OutputDebugStringA(("crash reporter: " + error + "\n").c_str());
-        reporter.sender = sender.release();
+            return 0;
+        }
+        WaitForSingleObject(reporter.ending.get(), kSenderHeldMs);
+        letSenderRun(reporter.sender.thread.get(), reporter.sender.job.get());
     } catch (...) {
+        SetEvent(reporter.senderHeld.get());
         OutputDebugStringA("crash reporter: the crash sender could not be started\n");
     }
     return 0;
@@ -128,7 +132,8 @@ std::unique_ptr<InstalledReporter> makeChannel(std::string& error) {
     DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &process,
                     PROCESS_QUERY_INFORMATION | PROCESS_VM_READ | PROCESS_DUP_HANDLE | SYNCHRONIZE, FALSE, 0);
     reporter->process.reset(process);
-    if (!reporter->view || !reporter->crashEvent || !reporter->doneEvent || !reporter->process) {
+    if (!reporter->view || !reporter->crashEvent || !reporter->doneEvent || !reporter->process ||
+        !reporter->senderHeld || !reporter->ending) {
         char text[96] = {};
         std::snprintf(text, sizeof text, "Unable to prepare the crash hand-off (error %lu).", GetLastError());
         error = text;
@@ -194,11 +199,11 @@ int install(const CrashReporterInstallInfo* info) {
     reporter->senderFolder = ownFolder;
     if (GetFileAttributesA((ownFolder + kSenderFileName).c_str()) == INVALID_FILE_ATTRIBUTES)
         return fail("The crash sender " + ownFolder + kSenderFileName + " is missing.");
-    reporter->starter.reset(CreateThread(nullptr, 0, startSenderThread, reporter.get(), 0, nullptr));
+    reporter->starter.reset(CreateThread(nullptr, 0, holdSenderThread, reporter.get(), 0, nullptr));
     if (!reporter->starter)
         return fail("Unable to start the crash sender's thread.");
     installCrashHandlers(info->flags, {&reporter->block(), reporter->crashEvent.get(), reporter->doneEvent.get(),
-                                       reporter->starter.get(), &reporter->sender});
+                                       reporter->senderHeld.get(), &reporter->sender});
     char line[MAX_PATH + 128] = {};
     std::snprintf(line, sizeof line, "crash reporter: installed (flags 0x%lX, minidump type 0x%lX, reports in %s)\n",
                   info->flags, info->minidumpType, reporter->block().reportRoot);
@@ -212,6 +217,7 @@ int uninstall() {
     if (!installed)
         return fail("The crash reporter is not installed.");
     removeCrashHandlers();
+    SetEvent(installed->ending.get());
     WaitForSingleObject(installed->starter.get(), kSenderStartWaitMs);
     // The sender finishes what it delivers and goes on its own.
     if (InterlockedCompareExchange(&installed->block().state, kHandoffUninstalled, kHandoffWatching) ==

@@ -42,26 +42,19 @@ private:
     std::initializer_list<HANDLE> handles_;
 };
 
-}  // namespace
-
-std::string reporterFolder() {
-    HMODULE self = nullptr;
-    char path[MAX_PATH] = {};
-    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                            reinterpret_cast<LPCSTR>(&reporterFolder), &self) ||
-        GetModuleFileNameA(self, path, MAX_PATH) == 0)
-        return {};
-    std::string folder = path;
-    const size_t separator = folder.find_last_of("\\/");
-    return separator == std::string::npos ? std::string() : folder.substr(0, separator + 1);
+// A job that ends what it holds when its last handle closes, with this process.
+UniqueKernelHandle makeEndingJob() {
+    UniqueKernelHandle job(CreateJobObjectA(nullptr, nullptr));
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (job && !SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits))
+        job.reset();
+    return job;
 }
 
-bool isSameFolder(const std::string& folder, const std::string& ownFolder) {
-    const std::string a = fullPath(folder);
-    return !a.empty() && lstrcmpiA(a.c_str(), fullPath(ownFolder).c_str()) == 0;
-}
-
-UniqueKernelHandle startSender(const std::string& folder, const WatchHandles& handles, std::string& error) {
+// The sender's process, its first thread suspended (in `thread`).
+UniqueKernelHandle startSuspended(const std::string& folder, const WatchHandles& handles, HANDLE& thread,
+                                  std::string& error) {
     const std::string program = folder + kSenderFileName;
     char arguments[64] = {};
     std::snprintf(arguments, sizeof arguments, " %s %lu %lu %lu %lu", kWatchOption,
@@ -92,7 +85,8 @@ UniqueKernelHandle startSender(const std::string& folder, const WatchHandles& ha
         InheritedWhileStarting inherited{handles.mapping, handles.crashEvent, handles.doneEvent, handles.process};
         // Its own folder as working directory: nothing is looked up in the host's.
         started = CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE,
-                                 CREATE_NO_WINDOW | BELOW_NORMAL_PRIORITY_CLASS | EXTENDED_STARTUPINFO_PRESENT,
+                                 CREATE_NO_WINDOW | CREATE_SUSPENDED | BELOW_NORMAL_PRIORITY_CLASS |
+                                     EXTENDED_STARTUPINFO_PRESENT,
                                  nullptr, folder.c_str(), &startup.StartupInfo, &info);
     }
     DeleteProcThreadAttributeList(list);
@@ -103,6 +97,50 @@ UniqueKernelHandle startSender(const std::string& folder, const WatchHandles& ha
         error = text;
         return UniqueKernelHandle();
     }
-    CloseHandle(info.hThread);
+    thread = info.hThread;
     return UniqueKernelHandle(info.hProcess);
+}
+
+}  // namespace
+
+std::string reporterFolder() {
+    HMODULE self = nullptr;
+    char path[MAX_PATH] = {};
+    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            reinterpret_cast<LPCSTR>(&reporterFolder), &self) ||
+        GetModuleFileNameA(self, path, MAX_PATH) == 0)
+        return {};
+    std::string folder = path;
+    const size_t separator = folder.find_last_of("\\/");
+    return separator == std::string::npos ? std::string() : folder.substr(0, separator + 1);
+}
+
+bool isSameFolder(const std::string& folder, const std::string& ownFolder) {
+    const std::string a = fullPath(folder);
+    return !a.empty() && lstrcmpiA(a.c_str(), fullPath(ownFolder).c_str()) == 0;
+}
+
+void letSenderRun(HANDLE thread, HANDLE job) {
+    if (job) {
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+        SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+    }
+    ResumeThread(thread);
+}
+
+bool holdSender(const std::string& folder, const WatchHandles& handles, HeldSender& sender, std::string& error) {
+    HANDLE thread = nullptr;
+    sender.process = startSuspended(folder, handles, thread, error);
+    if (!sender.process)
+        return false;
+    sender.thread.reset(thread);
+    sender.job = makeEndingJob();
+    // Held by no job (an outer one that takes no other), it would outlive a
+    // killed host while suspended: it runs at once instead.
+    if (!sender.job || !AssignProcessToJobObject(sender.job.get(), sender.process.get())) {
+        sender.job.reset();
+        OutputDebugStringA("crash reporter: the sender cannot be held in a job: it runs at once\n");
+        letSenderRun(sender.thread.get(), nullptr);
+    }
+    return true;
 }

@@ -2,9 +2,10 @@
 // process. The reporter starts it at install, from the reporter's own
 // folder, to watch the host:
 //   qmCrashSender.exe --watch MAPPING CRASH_EVENT DONE_EVENT PROCESS
-// (handles it inherits). At a host start it delivers queued reports in the
-// background once the start-up is past; at a crash it writes the report, lets
-// the crashed process end, then asks the user and sends or keeps it.
+// (handles it inherits), held suspended until the host's start-up is past,
+// a crash or the host's end. Once it runs it delivers queued reports in the
+// background; at a crash it writes the report, lets the crashed process end,
+// then asks the user and sends or keeps it.
 //   qmCrashSender.exe -h | --help    this usage
 #include <windows.h>
 
@@ -32,10 +33,6 @@ const char kUsage[] =
 
 constexpr int kExitUsage = 2;
 constexpr int kExitFailed = 1;
-// The host's start-up comes first: the queue waits this long, or until the
-// host has ended. A plain wait: the sender touches no window before it has
-// to, since its first window-system call would compete with the host's.
-constexpr DWORD kStartUpWaitMs = 10 * 1000;
 
 struct WatchHandles {
     UniqueKernelHandle mapping;
@@ -90,10 +87,8 @@ int watch(const WatchHandles& handles) {
     const bool understood = readCrashSettings(block, settings);
     const std::int64_t runStart = secondsSince1970();
     std::thread queue([&] {
-        if (!understood)
-            return;
-        WaitForSingleObject(handles.process.get(), kStartUpWaitMs);
-        deliverQueuedReports(settings, runStart);
+        if (understood)
+            deliverQueuedReports(settings, runStart);
     });
     const HANDLE waits[] = {handles.crashEvent.get(), handles.process.get()};
     const DWORD woken = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
