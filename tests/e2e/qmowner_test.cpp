@@ -101,14 +101,22 @@ TEST(QmOwner, RunEndsAHostThatOutlivesItsTimeoutWithACodeOfItsOwn) {
     HostFixture host("e2eqmownerkill");
     TemporaryFolder work("qmowner kill");
     std::mutex mutex;
+    std::vector<DWORD> hosts;                    // process ids of the hosts started
     std::vector<std::pair<DWORD, DWORD>> ended;  // process id, exit code
     DebugRunOptions options;
     options.timeoutMs = 150000;
     options.followChildProcesses = true;
     options.outputFile = work.path() + "\\printed.txt";
     options.onEvent = [&](const DEBUG_EVENT& event, HANDLE) {
-        if (event.dwDebugEventCode == EXIT_PROCESS_DEBUG_EVENT) {
-            std::lock_guard<std::mutex> lock(mutex);
+        std::lock_guard<std::mutex> lock(mutex);
+        if (event.dwDebugEventCode == CREATE_PROCESS_DEBUG_EVENT) {
+            // Among qmowner's descendants only the host, not its crash sender.
+            char image[MAX_PATH] = {};
+            DWORD size = MAX_PATH;
+            if (QueryFullProcessImageNameA(event.u.CreateProcessInfo.hProcess, 0, image, &size) &&
+                std::string(image).find("quorvelmeet.exe") != std::string::npos)
+                hosts.push_back(event.dwProcessId);
+        } else if (event.dwDebugEventCode == EXIT_PROCESS_DEBUG_EVENT) {
             ended.emplace_back(event.dwProcessId, event.u.ExitProcess.dwExitCode);
         }
         return false;
@@ -118,9 +126,10 @@ TEST(QmOwner, RunEndsAHostThatOutlivesItsTimeoutWithACodeOfItsOwn) {
     EXPECT_EQ(12u, run.exitCode) << allLines(run);
     EXPECT_EQ("exit killed", printedReports(readFileLines(options.outputFile)).last);
     std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ(1u, hosts.size());
     std::vector<DWORD> hostCodes;
     for (const auto& [process, code] : ended)
-        if (process != run.processId)
+        if (std::find(hosts.begin(), hosts.end(), process) != hosts.end())
             hostCodes.push_back(code);
     EXPECT_EQ(std::vector<DWORD>{0xDEAD}, hostCodes);
 }
